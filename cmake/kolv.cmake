@@ -1,0 +1,50 @@
+# Build helpers shared by every folder.
+
+# A layer library from every .cpp in the folder (and its sub-folders).
+# A folder with no sources yet becomes an interface library.
+function(kolv_layer name)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC runtime)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE runtime)
+  endif()
+endfunction()
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, so each area
+# of tests, tools or benchmarks keeps its own list without a shared file.
+function(kolv_add_subdirectories dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB _lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT _lists)
+  foreach(_l ${_lists})
+    get_filename_component(_d ${_l} DIRECTORY)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_d})
+    add_subdirectory(${_d} ${CMAKE_BINARY_DIR}/${_rel})
+  endforeach()
+endfunction()
+
+# kolv_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [ENV K=V...])
+# A GoogleTest program whose cases CTest discovers one by one.
+function(kolv_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${T_NAME} PRIVATE
+    KOLV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KOLV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}")
+endfunction()

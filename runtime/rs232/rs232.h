@@ -1,0 +1,72 @@
+#pragma once
+// Serial ports by number, as the program knows them ("COM1".."COM16").
+// Each call returns a negative error code on failure. Every call blocks
+// without processing user-interface events.
+
+#include <string>
+
+// Parity codes of OpenComConfig.
+enum { COM_PARITY_NONE = 0, COM_PARITY_ODD = 1, COM_PARITY_EVEN = 2, COM_PARITY_MARK = 3, COM_PARITY_SPACE = 4 };
+
+// Error results.
+enum {
+    COM_ERR_UNKNOWN = -1,
+    COM_ERR_INVALID_PORT = -2,      // port number outside 1..16
+    COM_ERR_NOT_OPEN = -3,          // port not opened
+    COM_ERR_PARAMETER = -4,         // a setting the device does not take
+    COM_ERR_NO_PORT = -6,           // no serial port found for the name
+    COM_ERR_CANNOT_OPEN = -7,       // the device exists but cannot be opened (busy, permissions)
+    COM_ERR_IO = -8,                // read or write failed on an open port
+};
+
+// ComSetEscape codes.
+enum { COM_SETRTS = 3, COM_CLRRTS = 4 };
+
+int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits, int stopBits,
+                  int inputQueueSize, int outputQueueSize);
+int CloseCom(int port);
+// Read and write time-out of the port in seconds.
+int SetComTime(int port, double timeoutSeconds);
+// 0: no hardware handshake.
+int SetCTSMode(int port, int mode);
+int FlushInQ(int port);
+int FlushOutQ(int port);
+// Queues count bytes; returns the number queued or a negative error.
+int ComWrt(int port, const char* buffer, int count);
+// Reads up to count bytes; returns the number read (0 when nothing came
+// within the time-out) or a negative error.
+int ComRd(int port, char* buffer, int count);
+// Bytes still waiting to go on the wire, or a negative error.
+int GetOutQLen(int port);
+int ComSetEscape(int port, int escapeCode);
+
+namespace rt {
+
+// What the calls above do for one port. The default backend drives the
+// machine's serial devices; tests install a recording fake.
+class ComBackend {
+public:
+    virtual ~ComBackend() = default;
+    virtual int open(int port, const std::string& deviceName, long baudRate, int parity, int dataBits,
+                     int stopBits, int inputQueueSize, int outputQueueSize) = 0;
+    virtual int close(int port) = 0;
+    virtual int setTimeout(int port, double seconds) = 0;
+    virtual int setCtsMode(int port, int mode) = 0;
+    virtual int flushIn(int port) = 0;
+    virtual int flushOut(int port) = 0;
+    virtual int write(int port, const char* buffer, int count) = 0;
+    virtual int read(int port, char* buffer, int count) = 0;
+    virtual int outQueueLength(int port) = 0;
+    virtual int escape(int port, int code) = 0;
+};
+
+// nullptr restores the machine's serial devices.
+void setComBackend(ComBackend* backend);
+ComBackend& comBackend();
+
+// The device path that "COMn" stands for: $KOLVDESK_COMn when set, else the
+// n-th of /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* in that order; empty when
+// there is none.
+std::string comDevicePath(int port);
+
+}  // namespace rt
