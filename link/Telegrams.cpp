@@ -146,9 +146,9 @@ const ReadRow ReadRows[NumReadTelegrams] = {
     {ExtProbe, nullptr, 2},           // 16
     {ConfigRule, nullptr, 150},       // 17
     {Bits32, DEST(PowerIntTrnd)},     // 18
-    {UnbTHD, DEST(THDU), &UnbU},      // 19
+    {UnbTHD, THDU, 8, &UnbU},         // 19: UnbU and THDU
     {Bits16, DEST(THDI)},             // 20
-    {UnbTHD, DEST(THDUmax), &UnbUmax},// 21
+    {UnbTHD, THDUmax, 8, &UnbUmax},   // 21: UnbUmax and THDUmax
     {Bits16, DEST(THDImax)},          // 22
     {Bits16, DEST(Harm_U)},           // 23
     {Bits16, DEST(Harm_U)},           // 24
