@@ -6,7 +6,9 @@
 // the record has no padding and no alignment of its own.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace kolv {
 
@@ -99,6 +101,18 @@ struct DeviceConfig {
     // 48 bytes, NUL-terminated text of at most 47 characters.
     char* Description() { return reinterpret_cast<char*>(raw + OffDescription); }
     const char* Description() const { return reinterpret_cast<const char*>(raw + OffDescription); }
+    // The text up to its NUL, at most 47 characters even when the bytes hold no NUL.
+    std::string DescriptionText() const {
+        const char* d = Description();
+        size_t n = 0;
+        while (n < DescriptionSize - 1 && d[n]) ++n;
+        return std::string(d, n);
+    }
+    // Stores at most 47 characters and fills the rest with NUL.
+    void setDescriptionText(const std::string& text) {
+        std::memset(raw + OffDescription, 0, DescriptionSize);
+        std::memcpy(raw + OffDescription, text.data(), std::min<size_t>(text.size(), DescriptionSize - 1));
+    }
     int16_t Limit1(int i) const { return get<int16_t>(OffLimit1 + 2 * i); }
     void setLimit1(int i, int16_t v) { put(OffLimit1 + 2 * i, v); }
     int16_t Limit2(int i) const { return get<int16_t>(OffLimit2 + 2 * i); }

@@ -23,7 +23,7 @@ int RecTimeout = 200;
 int AutoPortClose = 1;
 int CommPortOpen = 0;
 int DeviceAddr = 247;
-int TCPDevAddr = 1;
+int TCPDevAddr = 247;
 int status = 0;
 
 const long BaudTable[NumBaud] = {1200, 2400, 4800, 9600, 19200};

@@ -111,7 +111,7 @@ int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcas
 // wire order and the host's.
 void Buff(unsigned char* p, int size);
 
-// Pieces of Read and Write, for the frame builder and for tests.
+// Steps of Read and Write, shared with the frame builder and used by tests.
 // Start address and register count a read telegram asks for (telegram 12 from Log).
 int ReadStart(int telegram);
 int ReadCount(int telegram);

@@ -43,6 +43,19 @@ TEST(DeviceConfigLayout, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(DeviceConfig::RegisterOffset(553), DeviceConfig::OffUser);
 }
 
+TEST(DeviceConfigLayout, DescriptionIsBoundedToItsField) {
+    DeviceConfig r;
+    std::memset(r.raw, 'x', DeviceConfig::Size);  // no NUL anywhere, as from a device
+    EXPECT_EQ(r.DescriptionText(), std::string(47, 'x'));
+    r.setDescriptionText(std::string(60, 'y'));
+    EXPECT_EQ(r.DescriptionText(), std::string(47, 'y'));
+    EXPECT_EQ(r.raw[DeviceConfig::OffDescription + 47], 0);
+    EXPECT_EQ(r.raw[DeviceConfig::OffLimit1], 'x');
+    r.setDescriptionText("Feeder 2\nHall");
+    EXPECT_EQ(r.DescriptionText(), "Feeder 2\nHall");
+    EXPECT_EQ(r.raw[DeviceConfig::OffDescription + 20], 0);
+}
+
 // ---------------------------------------------------------------- ratios
 
 struct RatioCase {

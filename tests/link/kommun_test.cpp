@@ -246,6 +246,42 @@ TEST_F(LinkTest, AnOpenPortIsReopenedWhenTheLinkNeedsOtherSettings) {
     EXPECT_EQ(CommPortOpen, 1);
 }
 
+TEST_F(LinkTest, AnOpenPortTakesANewTimeoutWithoutReopening) {
+    AutoPortClose = 0;
+    open();
+    RecTimeout = 500;
+    ASSERT_EQ(InitInterface(CommPort), 1);
+    EXPECT_TRUE(com.only({"open", "close"}).empty());
+    auto t = com.only({"timeout"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, 500);
+}
+
+TEST_F(LinkTest, AnOpenPortIsReopenedForAnotherPortNumber) {
+    AutoPortClose = 0;
+    open();
+    CommPort = 4;
+    ASSERT_EQ(InitInterface(CommPort), 1);
+    auto calls = com.only({"open", "close"});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].port, 1);
+    EXPECT_EQ(calls[1].port, 4);
+    EXPECT_EQ(calls[1].name, "COM4");
+}
+
+TEST_F(LinkTest, AFailedReopenLeavesThePortClosed) {
+    AutoPortClose = 0;
+    open();
+    CommType = LinkRS232;
+    com.openResult = COM_ERR_CANNOT_OPEN;
+    EXPECT_EQ(InitInterface(CommPort), 0);
+    EXPECT_EQ(CommPortOpen, 0);
+    EXPECT_EQ(com.only({"close"}).size(), 1u);
+    com.openResult = 0;
+    EXPECT_EQ(InitInterface(CommPort), 1);  // the next command opens it again
+    EXPECT_EQ(com.only({"open"}).size(), 2u);
+}
+
 TEST_F(LinkTest, CloseInterface) {
     open();
     AutoPortClose = 0;
