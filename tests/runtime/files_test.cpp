@@ -253,7 +253,7 @@ TEST(Paths, ProjectAndUserFolders) {
     {
         testutil::ScopedEnv env("KOLVDESK_PROJECT_DIR", nullptr);
         EXPECT_EQ(GetProjectDir(out), 0);
-        EXPECT_EQ(std::string(out), std::string(KOLV_SOURCE_DIR) + "/resources");
+        EXPECT_EQ(std::string(out), std::string(KOLV_DEFAULT_PROJECT_DIR));
     }
     {
         const std::string home = dir.file("deep/kolvdesk");
