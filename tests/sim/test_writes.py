@@ -230,6 +230,20 @@ class LoggerTest(ProcTestMixin, unittest.TestCase):
         last = floats(self.read(1000 + 2 * (15999 - 3), 6))
         self.assertEqual([round(v, 2) for v in last], [9000.0, 9000.01, 9000.02])
 
+    def test_seeded_from_the_command_line(self):
+        self.sim.stop()
+        self.sim = self.start(simulator("--tcp", 0, "--unit", 1, "--set", "540=0x4C00",
+                                        "--logger-records", 48))
+        client = ModbusTcpClient("127.0.0.1", port=self.sim.port, timeout=3)
+        self.assertTrue(client.connect())
+        self.addCleanup(client.close)
+        status = client.read_holding_registers(949, 12, slave=1).registers
+        self.assertEqual(status[:2], [0, 3 * 48])
+        values = floats(client.read_holding_registers(999, 6, slave=1).registers)
+        p, q, s = values                             # P.inc, Q.ind, S of the oldest record
+        self.assertGreater(p, 0.0)
+        self.assertGreaterEqual(s * 1.0001, p)
+
     def test_logger_fills_on_its_own(self):
         self.sim.stop()
         self.sim = self.start(simulator("--tcp", 0, "--unit", 1, "--logger-interval", 0.2,

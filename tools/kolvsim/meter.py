@@ -790,6 +790,19 @@ class Meter:
             base = start + step * r
             self._log_record(None, [base + j / 100.0 for j in range(n)])
 
+    def logger_fill(self, records):
+        """Store records that look measured: the present interval values
+        along a daily load curve, newest record now."""
+        length = self.interval_seconds() or 900.0
+        qv = self.interval_quantities()
+        nq = len(qv)
+        for r in range(records):
+            age = (records - 1 - r) * length
+            shape = 1.0 + 0.35 * math.sin(2 * math.pi * (time.time() - age) / 86400.0)
+            means = [v * shape * (1.0 + self.rng.uniform(-0.03, 0.03)) for v in qv]
+            record = self.logger_record(means[:nq])
+            self._log_record(None, record)
+
     def logger_break(self):
         """The next record is marked as an interruption."""
         self.breaks_pending = True

@@ -398,6 +398,9 @@ class Simulator:
                 m.logger_seed(int(a[2]), float(a[3]) if len(a) > 3 else 1.0,
                               float(a[4]) if len(a) > 4 else 1.0)
                 return "%d" % m.values
+            if sub == "fill":
+                m.logger_fill(int(a[2]))
+                return "%d" % m.values
             if sub == "break":
                 m.logger_break()
                 return "pending"
