@@ -61,8 +61,8 @@ class Meter:
         if config:
             for reg, value in config.items():
                 self._set(int(reg), [int(value) & 0xFFFF])
-            self._after_config_change(500, 75)
         self.set_model(model)
+        self._after_config_change(500, 75)
         # Live state.
         self.load = [0.55, 0.45, 0.5]
         self.phi = [math.radians(25), math.radians(18), math.radians(30)]
@@ -102,6 +102,7 @@ class Meter:
         self.model = model
         code = self.type_code_ext if model == "extended" else self.type_code_basic
         self._set(rm.REG_TYPECODE, rm.text_to_words(code, 3))
+        self._set(rm.REG_PROBE, [self.cfg_byte(541, True) if self.extended else 0])
 
     @property
     def extended(self):
@@ -235,7 +236,7 @@ class Meter:
             put16(502 + i, m & 0xFFFF)
         cfg[12:16] = bytes(e & 0xFF for e in exps)
         cfg[16] = self.address & 0xFF           # 508 high: Address
-        cfg[17] = 3                             # 508 low: CommByte, 9600 baud, even parity
+        cfg[17] = 3 + 8 * 1                     # 508 low: CommByte, 9600 baud, even parity
         wc = rm.WIRING_CLASS.get(network, 2)
         cfg[74] = 0x08                          # 537 high: Display
         cfg[75] = network & 0x1F                # 537 low: System
