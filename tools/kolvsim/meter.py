@@ -319,12 +319,13 @@ class Meter:
             self.interval_start += dt
             return
         # Long gaps advance in steps so intervals and the logger keep up.
+        length = self.interval_seconds()
+        max_step = min(1.0, length / 2.0) if length else 1.0
         while dt > 0.0:
-            step = min(dt, 1.0)
+            step = min(dt, max_step)
             dt -= step
             self._compute_live(step)
             self._accumulate(step)
-            length = self.interval_seconds()
             t_end = now - dt
             if length and t_end - self.interval_start >= length:
                 self.interval_start += length

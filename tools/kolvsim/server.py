@@ -29,6 +29,7 @@ FC_READ = 3
 FC_WRITE_SINGLE = 6
 FC_WRITE = 16
 FC_DIAG = 8
+RTU_FRAME_GAP = 0.1     # seconds of silence that end a frame on the pty
 
 
 def is_loopback(host):
@@ -204,6 +205,7 @@ class Simulator:
         self.pty_slave = slave          # kept open: the line stays up between program runs
         self.pty_path = os.ttyname(slave)
         self.rtu_framer = ModbusRtuFramer(self.decoder)
+        self.rtu_last_rx = 0.0
         self.rtu_queue = asyncio.Queue()
         loop = asyncio.get_running_loop()
         loop.add_reader(master, self._pty_readable)
@@ -219,6 +221,12 @@ class Simulator:
             return
         if not data:
             return
+        now = time.monotonic()
+        if now - self.rtu_last_rx > RTU_FRAME_GAP:
+            # A pause on the line ends whatever came before: a torn request
+            # does not spoil the next one.
+            self.rtu_framer.resetFrame()
+        self.rtu_last_rx = now
         self.rxlog.append({"t": round(time.time(), 3), "peer": "pty", "data": data.hex()})
         for req in self._decode(self.rtu_framer, data):
             packet = self.handle("rtu", "pty", self.rtu_framer, req)
