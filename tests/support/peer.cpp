@@ -97,8 +97,17 @@ Peer::Peer(const Args& argv, std::chrono::milliseconds readyTimeout) {
     std::vector<char*> cargv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    // The child writes no byte-code next to the sources it runs from.
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, "PYTHONDONTWRITEBYTECODE=", 24) != 0) env.emplace_back(*e);
+    }
+    env.emplace_back("PYTHONDONTWRITEBYTECODE=1");
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     outFd_ = out[0];

@@ -152,6 +152,11 @@ class Simulator:
         self._record(transport, peer, req, reply, raw)
         return framer.buildPacket(response)
 
+    def _rx(self, peer, data):
+        self.rxlog.append({"t": round(time.time(), 3), "peer": peer, "data": data.hex()})
+        if len(self.rxlog) > 100000:
+            del self.rxlog[:50000]
+
     def _decode(self, framer, data):
         requests = []
         try:
@@ -174,7 +179,7 @@ class Simulator:
                 data = await reader.read(4096)
                 if not data:
                     break
-                self.rxlog.append({"t": round(time.time(), 3), "peer": peer, "data": data.hex()})
+                self._rx(peer, data)
                 for req in self._decode(framer, data):
                     packet = self.handle("tcp", peer, framer, req)
                     if packet is None:
@@ -227,7 +232,7 @@ class Simulator:
             # does not spoil the next one.
             self.rtu_framer.resetFrame()
         self.rtu_last_rx = now
-        self.rxlog.append({"t": round(time.time(), 3), "peer": "pty", "data": data.hex()})
+        self._rx("pty", data)
         for req in self._decode(self.rtu_framer, data):
             packet = self.handle("rtu", "pty", self.rtu_framer, req)
             if packet is not None:
