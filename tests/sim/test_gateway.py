@@ -75,6 +75,10 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
             self.sim.control("get 99 100")
         with self.assertRaises(RuntimeError):
             self.sim.control("frobnicate")
+        for bad in ("set 2 -5 1", "get 2 40000", "setf 2 33099 1.0", "set 2 100"):
+            with self.subTest(command=bad):
+                with self.assertRaises(RuntimeError):
+                    self.sim.control(bad)
         self.assertEqual(self.sim.control("ping"), "pong")
 
 

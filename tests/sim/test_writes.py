@@ -212,6 +212,29 @@ class LoggerTest(ProcTestMixin, unittest.TestCase):
         self.write(970, [3])                        # logger reset
         self.assertEqual(self.read(950, 12), [0] * 12)
 
+    def test_block_read_from_the_top(self):
+        # The way the logger window reads: whole records, newest first, in
+        # blocks of at most 120 registers from one past the last value down.
+        self.set_logger(0x0C00 | 0x1000 | 0x4000)   # four channels: blocks of 120 registers
+        self.sim.control("logger 1 seed 77")
+        values = self.read(951, 1)[0]
+        n = 4
+        self.assertEqual(values, 77 * n)
+        start, remaining, block = 2 * values + 999, 77 * 2 * n, 120
+        records = []
+        while remaining > 0:
+            regs = min(block, remaining)
+            start -= regs
+            rr = self.client.read_holding_registers(start, regs, slave=1)
+            self.assertFalse(rr.isError(), rr)
+            f = floats(rr.registers)
+            for last in range(len(f) - 1, -1, -n):
+                records.append([round(v, 3) for v in f[last - n + 1:last + 1]])
+            remaining -= regs
+        self.assertEqual(len(records), 77)
+        self.assertEqual(records[0], [77.0, 77.01, 77.02, 77.03])
+        self.assertEqual(records[-1], [1.0, 1.01, 1.02, 1.03])
+
     def test_full_logger_stops_or_rolls(self):
         self.set_logger(0x0C00)                     # two channels, stop when full
         self.sim.control("logger 1 seed 8000")

@@ -63,6 +63,9 @@ class Meter:
                 self._set(int(reg), [int(value) & 0xFFFF])
         self.set_model(model)
         self._after_config_change(500, 75)
+        self.meters = [words_to_u32(self.regs[rm.REG_METERS + 2 * i:rm.REG_METERS + 2 * i + 2])
+                       for i in range(8)]
+        self.tariff = 1 if self.regs[rm.REG_STATUS] & rm.ST_TARIFF else 0
         # Live state.
         self.load = [0.55, 0.45, 0.5]
         self.phi = [math.radians(25), math.radians(18), math.radians(30)]
@@ -143,8 +146,13 @@ class Meter:
             words += float_to_words(v)
         self._live(reg, words)
 
+    def check_range(self, reg, count):
+        if reg < 1 or count < 1 or reg + count > NREG:
+            raise ValueError("registers %d..%d outside 1..%d" % (reg, reg + count - 1, NREG - 1))
+
     def pin(self, reg, words):
         """Set registers from the control interface and keep them fixed."""
+        self.check_range(reg, len(words))
         self._set(reg, words)
         for i in range(len(words)):
             self.pinned.add(reg + i)

@@ -337,11 +337,13 @@ class Simulator:
         if cmd == "get":
             m = self._meter(a[0])
             reg, count = int(a[1], 0), int(a[2], 0) if len(a) > 2 else 1
+            m.check_range(reg, count)
             m.tick()
             return " ".join(str(w) for w in m.regs[reg:reg + count])
         if cmd == "getf":
             m = self._meter(a[0])
             reg, count = int(a[1], 0), int(a[2], 0) if len(a) > 2 else 1
+            m.check_range(reg, 2 * count)
             m.tick()
             return " ".join(repr(v) for v in m._floats(reg, count))
         if cmd in ("set", "setf", "setu32"):
