@@ -36,6 +36,7 @@ class Proc:
     """A child process that prints one READY line."""
 
     def __init__(self, argv, timeout=10.0):
+        self._ctl = None
         self.errfile = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.errfile)
         deadline = time.monotonic() + timeout

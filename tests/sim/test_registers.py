@@ -1,7 +1,10 @@
 """The simulator's register map as an independent Modbus client (pymodbus)
 sees it: every block, the encodings, and the blocks of each model."""
+import json
+import os
 import socket
 import struct
+import tempfile
 import unittest
 
 from peerproc import ProcTestMixin, read_req, recv_exact, simulator  # noqa: I100 (before pymodbus)
@@ -148,6 +151,51 @@ class RegisterMapTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(raw[75] & 0x1F, 4)                        # System = network type
         self.assertEqual(raw[77:79], b"\x80\x80")                  # both outputs off
         self.assertEqual(raw[130:139], b"\xff" * 9)                # MeanMeas unused
+
+
+class SettingsTest(ProcTestMixin, unittest.TestCase):
+    """Model, versions, rated values and configuration from a JSON file and
+    the command line (which wins)."""
+
+    def test_json_file_and_command_line(self):
+        settings = {
+            "mode": "gateway", "rated_voltage": 100, "rated_current": 1, "network": 3,
+            "firmware": 150, "registers": {"537": 0x0F03},
+            "units": [{"address": 4, "model": "basic", "second_version": 99},
+                      {"address": 6, "type_code": "KoltAB", "registers": {"540": 0x0C00},
+                       "logger_records": 3}],
+        }
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as fh:
+            json.dump(settings, fh)
+        self.addCleanup(os.unlink, fh.name)
+        sim = self.start(simulator("--config", fh.name, "--firmware", 401))
+        client = ModbusTcpClient("127.0.0.1", port=sim.port, timeout=3)
+        self.assertTrue(client.connect())
+        self.addCleanup(client.close)
+        info = client.read_holding_registers(401, 4, slave=4).registers
+        self.assertEqual(info, [401, 99, 100, 100])
+        code = struct.pack(">3H", *client.read_holding_registers(409, 3, slave=6).registers)
+        self.assertEqual(code, b"KoltAB")
+        self.assertEqual(client.read_holding_registers(536, 1, slave=4).registers, [0x0F03])
+        self.assertEqual(client.read_holding_registers(950, 1, slave=6).registers, [6])
+        # Network type 3: the phase-to-neutral voltages are 0, U12 is about 100 V.
+        m = client.read_holding_registers(99, 14, slave=4).registers
+        self.assertEqual(m[2:8], [0] * 6)
+        self.assertAlmostEqual(f32(m[8:10]), 100.0, delta=6)
+        # Ratios for 1 A: 100 x 10^-2 as mantissa and exponent.
+        cfg = client.read_holding_registers(501, 6, slave=4).registers
+        self.assertEqual(cfg[2:4], [100, 100])
+        self.assertEqual(cfg[5], 0xFEFE)
+
+    def test_ostrabox_marks_the_module(self):
+        sim = self.start(simulator("--ostrabox", 0, "--unit", 3))
+        client = ModbusTcpClient("127.0.0.1", port=sim.port, timeout=3)
+        self.assertTrue(client.connect())
+        self.addCleanup(client.close)
+        word = client.read_holding_registers(507, 1, slave=0xFF).registers[0]
+        self.assertEqual(word >> 8, 3)
+        self.assertEqual(word & 0x40, 0x40)
+        self.assertEqual(client.read_holding_registers(405, 1, slave=0xFF).registers, [2])
 
 
 if __name__ == "__main__":

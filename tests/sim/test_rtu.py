@@ -110,14 +110,27 @@ class RtuTest(ProcTestMixin, unittest.TestCase):
         wire = 137 * 11 / 9600.0                  # 0.157 s
         spread = chunks[-1][0] - chunks[0][0]
         self.assertGreater(spread, 0.8 * wire)
-        self.assertLess(chunks[-1][0] - t_sent, wire + 0.15)
+        self.assertLess(chunks[-1][0] - t_sent, wire + 0.3)
         self.assertGreater(len(chunks), 5)        # it trickles in, not in one piece
         # Without pacing the same reply arrives at once.
         sim2 = self.start(simulator("--rtu", "--unit", 5))
         fd2 = open_line(sim2.path)
         self.addCleanup(os.close, fd2)
         t_sent, chunks = exchange(fd2, rtu(bytes([0x05, 0x03, 0x00, 0x63, 0x00, 0x42])), 137)
-        self.assertLess(chunks[-1][0] - t_sent, 0.5 * wire)
+        self.assertEqual(len(joined(chunks)), 137)
+        self.assertLess(chunks[-1][0] - chunks[0][0], 0.5 * wire)
+
+    def test_torn_request_does_not_spoil_the_next(self):
+        sim = self.start(simulator("--rtu", "--unit", 1))
+        fd = open_line(sim.path)
+        self.addCleanup(os.close, fd)
+        request = rtu(bytes([0x01, 0x03, 0x01, 0x91, 0x00, 0x04]))
+        _, chunks = exchange(fd, request[:5], 13, timeout=0.3)   # cut off mid-frame
+        self.assertEqual(joined(chunks), b"")
+        _, chunks = exchange(fd, request, 13)
+        reply = joined(chunks)
+        self.assertEqual(len(reply), 13)
+        self.assertEqual(reply[:3], bytes([0x01, 0x03, 0x08]))
 
     def test_write_then_read_over_rtu(self):
         sim = self.start(simulator("--rtu", "--unit", 1, "--freeze"))

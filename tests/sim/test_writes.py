@@ -212,6 +212,29 @@ class LoggerTest(ProcTestMixin, unittest.TestCase):
         self.write(970, [3])                        # logger reset
         self.assertEqual(self.read(950, 12), [0] * 12)
 
+    def test_block_read_from_the_top(self):
+        # The way the logger window reads: whole records, newest first, in
+        # blocks of at most 120 registers from one past the last value down.
+        self.set_logger(0x0C00 | 0x1000 | 0x4000)   # four channels: blocks of 120 registers
+        self.sim.control("logger 1 seed 77")
+        values = self.read(951, 1)[0]
+        n = 4
+        self.assertEqual(values, 77 * n)
+        start, remaining, block = 2 * values + 999, 77 * 2 * n, 120
+        records = []
+        while remaining > 0:
+            regs = min(block, remaining)
+            start -= regs
+            rr = self.client.read_holding_registers(start, regs, slave=1)
+            self.assertFalse(rr.isError(), rr)
+            f = floats(rr.registers)
+            for last in range(len(f) - 1, -1, -n):
+                records.append([round(v, 3) for v in f[last - n + 1:last + 1]])
+            remaining -= regs
+        self.assertEqual(len(records), 77)
+        self.assertEqual(records[0], [77.0, 77.01, 77.02, 77.03])
+        self.assertEqual(records[-1], [1.0, 1.01, 1.02, 1.03])
+
     def test_full_logger_stops_or_rolls(self):
         self.set_logger(0x0C00)                     # two channels, stop when full
         self.sim.control("logger 1 seed 8000")
@@ -229,6 +252,20 @@ class LoggerTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(floats(self.read(1000, 2))[0], 2.0)
         last = floats(self.read(1000 + 2 * (15999 - 3), 6))
         self.assertEqual([round(v, 2) for v in last], [9000.0, 9000.01, 9000.02])
+
+    def test_seeded_from_the_command_line(self):
+        self.sim.stop()
+        self.sim = self.start(simulator("--tcp", 0, "--unit", 1, "--set", "540=0x4C00",
+                                        "--logger-records", 48))
+        client = ModbusTcpClient("127.0.0.1", port=self.sim.port, timeout=3)
+        self.assertTrue(client.connect())
+        self.addCleanup(client.close)
+        status = client.read_holding_registers(949, 12, slave=1).registers
+        self.assertEqual(status[:2], [0, 3 * 48])
+        values = floats(client.read_holding_registers(999, 6, slave=1).registers)
+        p, q, s = values                             # P.inc, Q.ind, S of the oldest record
+        self.assertGreater(p, 0.0)
+        self.assertGreaterEqual(s * 1.0001, p)
 
     def test_logger_fills_on_its_own(self):
         self.sim.stop()

@@ -135,7 +135,11 @@ def main(argv=None):
             meters[-1].set_model(u["model"])
         records = u.get("logger_records", settings.get("logger_records"))
         if records:
-            meters[-1].logger_seed(int(records))
+            meters[-1].logger_fill(int(records))
+        if mode == "ostrabox":
+            word = meters[-1].regs[508]
+            if "508" not in cfg:
+                meters[-1].regs[508] = word | 0x40       # CommByte: Ethernet module fitted
         meters[-1].frozen = bool(settings.get("freeze"))
 
     sim = Simulator(mode, meters, baud=settings.get("baud"), pace=bool(settings.get("pace")),

@@ -61,8 +61,11 @@ class Meter:
         if config:
             for reg, value in config.items():
                 self._set(int(reg), [int(value) & 0xFFFF])
-            self._after_config_change(500, 75)
         self.set_model(model)
+        self._after_config_change(500, 75)
+        self.meters = [words_to_u32(self.regs[rm.REG_METERS + 2 * i:rm.REG_METERS + 2 * i + 2])
+                       for i in range(8)]
+        self.tariff = 1 if self.regs[rm.REG_STATUS] & rm.ST_TARIFF else 0
         # Live state.
         self.load = [0.55, 0.45, 0.5]
         self.phi = [math.radians(25), math.radians(18), math.radians(30)]
@@ -102,6 +105,7 @@ class Meter:
         self.model = model
         code = self.type_code_ext if model == "extended" else self.type_code_basic
         self._set(rm.REG_TYPECODE, rm.text_to_words(code, 3))
+        self._set(rm.REG_PROBE, [self.cfg_byte(541, True) if self.extended else 0])
 
     @property
     def extended(self):
@@ -142,8 +146,13 @@ class Meter:
             words += float_to_words(v)
         self._live(reg, words)
 
+    def check_range(self, reg, count):
+        if reg < 1 or count < 1 or reg + count > NREG:
+            raise ValueError("registers %d..%d outside 1..%d" % (reg, reg + count - 1, NREG - 1))
+
     def pin(self, reg, words):
         """Set registers from the control interface and keep them fixed."""
+        self.check_range(reg, len(words))
         self._set(reg, words)
         for i in range(len(words)):
             self.pinned.add(reg + i)
@@ -235,7 +244,7 @@ class Meter:
             put16(502 + i, m & 0xFFFF)
         cfg[12:16] = bytes(e & 0xFF for e in exps)
         cfg[16] = self.address & 0xFF           # 508 high: Address
-        cfg[17] = 3                             # 508 low: CommByte, 9600 baud, even parity
+        cfg[17] = 3 + 8 * 1                     # 508 low: CommByte, 9600 baud, even parity
         wc = rm.WIRING_CLASS.get(network, 2)
         cfg[74] = 0x08                          # 537 high: Display
         cfg[75] = network & 0x1F                # 537 low: System
@@ -318,12 +327,13 @@ class Meter:
             self.interval_start += dt
             return
         # Long gaps advance in steps so intervals and the logger keep up.
+        length = self.interval_seconds()
+        max_step = min(1.0, length / 2.0) if length else 1.0
         while dt > 0.0:
-            step = min(dt, 1.0)
+            step = min(dt, max_step)
             dt -= step
             self._compute_live(step)
             self._accumulate(step)
-            length = self.interval_seconds()
             t_end = now - dt
             if length and t_end - self.interval_start >= length:
                 self.interval_start += length
@@ -789,6 +799,19 @@ class Meter:
         for r in range(records):
             base = start + step * r
             self._log_record(None, [base + j / 100.0 for j in range(n)])
+
+    def logger_fill(self, records):
+        """Store records that look measured: the present interval values
+        along a daily load curve, newest record now."""
+        length = self.interval_seconds() or 900.0
+        qv = self.interval_quantities()
+        nq = len(qv)
+        for r in range(records):
+            age = (records - 1 - r) * length
+            shape = 1.0 + 0.35 * math.sin(2 * math.pi * (time.time() - age) / 86400.0)
+            means = [v * shape * (1.0 + self.rng.uniform(-0.03, 0.03)) for v in qv]
+            record = self.logger_record(means[:nq])
+            self._log_record(None, record)
 
     def logger_break(self):
         """The next record is marked as an interruption."""

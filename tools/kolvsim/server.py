@@ -29,6 +29,7 @@ FC_READ = 3
 FC_WRITE_SINGLE = 6
 FC_WRITE = 16
 FC_DIAG = 8
+RTU_FRAME_GAP = 0.1     # seconds of silence that end a frame on the pty
 
 
 def is_loopback(host):
@@ -151,6 +152,11 @@ class Simulator:
         self._record(transport, peer, req, reply, raw)
         return framer.buildPacket(response)
 
+    def _rx(self, peer, data):
+        self.rxlog.append({"t": round(time.time(), 3), "peer": peer, "data": data.hex()})
+        if len(self.rxlog) > 100000:
+            del self.rxlog[:50000]
+
     def _decode(self, framer, data):
         requests = []
         try:
@@ -173,7 +179,7 @@ class Simulator:
                 data = await reader.read(4096)
                 if not data:
                     break
-                self.rxlog.append({"t": round(time.time(), 3), "peer": peer, "data": data.hex()})
+                self._rx(peer, data)
                 for req in self._decode(framer, data):
                     packet = self.handle("tcp", peer, framer, req)
                     if packet is None:
@@ -204,6 +210,7 @@ class Simulator:
         self.pty_slave = slave          # kept open: the line stays up between program runs
         self.pty_path = os.ttyname(slave)
         self.rtu_framer = ModbusRtuFramer(self.decoder)
+        self.rtu_last_rx = 0.0
         self.rtu_queue = asyncio.Queue()
         loop = asyncio.get_running_loop()
         loop.add_reader(master, self._pty_readable)
@@ -219,7 +226,13 @@ class Simulator:
             return
         if not data:
             return
-        self.rxlog.append({"t": round(time.time(), 3), "peer": "pty", "data": data.hex()})
+        now = time.monotonic()
+        if now - self.rtu_last_rx > RTU_FRAME_GAP:
+            # A pause on the line ends whatever came before: a torn request
+            # does not spoil the next one.
+            self.rtu_framer.resetFrame()
+        self.rtu_last_rx = now
+        self._rx("pty", data)
         for req in self._decode(self.rtu_framer, data):
             packet = self.handle("rtu", "pty", self.rtu_framer, req)
             if packet is not None:
@@ -324,11 +337,13 @@ class Simulator:
         if cmd == "get":
             m = self._meter(a[0])
             reg, count = int(a[1], 0), int(a[2], 0) if len(a) > 2 else 1
+            m.check_range(reg, count)
             m.tick()
             return " ".join(str(w) for w in m.regs[reg:reg + count])
         if cmd == "getf":
             m = self._meter(a[0])
             reg, count = int(a[1], 0), int(a[2], 0) if len(a) > 2 else 1
+            m.check_range(reg, 2 * count)
             m.tick()
             return " ".join(repr(v) for v in m._floats(reg, count))
         if cmd in ("set", "setf", "setu32"):
@@ -397,6 +412,9 @@ class Simulator:
             if sub == "seed":
                 m.logger_seed(int(a[2]), float(a[3]) if len(a) > 3 else 1.0,
                               float(a[4]) if len(a) > 4 else 1.0)
+                return "%d" % m.values
+            if sub == "fill":
+                m.logger_fill(int(a[2]))
                 return "%d" % m.values
             if sub == "break":
                 m.logger_break()

@@ -1,0 +1,85 @@
+// Test peers as child processes: the device simulator (tools/kolvsim) and the
+// scripted fault peer (tools/peers/faultpeer.py), run with /usr/bin/python3.
+//
+//   auto sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "1"});
+//   ASSERT_TRUE(sim->ready()) << sim->error();
+//   connect to sim->host() : sim->port()  (or open sim->ptyPath() for --rtu)
+//   sim->setFloat(1, 100, 230.0f);          // control channel
+//   std::string log = sim->requestLog();    // JSON list of the requests seen
+//
+// The child is started with its stderr kept in a temporary file; it is
+// stopped on destruction (SIGTERM, then SIGKILL after 3 s) and its log is
+// printed when the running test has failed.  Everything listens on loopback.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kolv::test {
+
+class Peer {
+public:
+    using Args = std::vector<std::string>;
+    static constexpr std::chrono::milliseconds kReadyTimeout{15000};
+
+    // /usr/bin/python3 tools/kolvsim <args>
+    static std::unique_ptr<Peer> simulator(const Args& args,
+                                           std::chrono::milliseconds readyTimeout = kReadyTimeout);
+    // /usr/bin/python3 tools/peers/faultpeer.py <args>
+    static std::unique_ptr<Peer> faultPeer(const Args& args,
+                                           std::chrono::milliseconds readyTimeout = kReadyTimeout);
+
+    // Starts argv (argv[0] is the program path) and waits for its READY line.
+    explicit Peer(const Args& argv, std::chrono::milliseconds readyTimeout = kReadyTimeout);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
+    const std::string& readyLine() const { return readyLine_; }
+    const std::string& kind() const { return kind_; }        // "tcp", "ostrabox" or "rtu"
+    const std::string& host() const { return host_; }        // TCP kinds
+    int port() const { return port_; }                       // TCP kinds
+    const std::string& ptyPath() const { return ptyPath_; }  // "rtu"
+    int controlPort() const { return controlPort_; }
+
+    // One control command; returns the reply after "OK " and sets *ok.
+    // A reply "ERR ..." or a broken channel gives ok = false and the reply text.
+    std::string command(const std::string& line, bool* ok = nullptr);
+    bool setRegisters(int unit, int reg, const std::vector<std::uint16_t>& words);
+    bool setRegister(int unit, int reg, std::uint16_t word) { return setRegisters(unit, reg, {word}); }
+    bool setFloat(int unit, int reg, float value);
+    std::string requestLog();   // JSON array
+    bool clearLog();
+
+    std::string log() const;    // the child's stderr so far
+    void stop();                // idempotent
+    bool running() const { return pid_ > 0; }
+
+private:
+    bool waitReady(std::chrono::milliseconds timeout);
+    bool connectControl();
+
+    int pid_ = -1;
+    int outFd_ = -1;
+    int logFd_ = -1;
+    int ctlFd_ = -1;
+    bool ready_ = false;
+    std::string error_;
+    std::string readyLine_;
+    std::string kind_;
+    std::string host_;
+    int port_ = 0;
+    std::string ptyPath_;
+    int controlPort_ = 0;
+    std::string command_;
+};
+
+// Path of a file in the source tree.
+std::string sourcePath(const std::string& relative);
+
+}  // namespace kolv::test
