@@ -68,7 +68,8 @@ void release(unsigned handle) {
 void onReadable(unsigned handle);
 
 void watch(unsigned handle, Connection& c) {
-    if (c.watchId == 0 && !c.closedByPeer) c.watchId = rt::watchFd(c.fd, [handle] { onReadable(handle); });
+    // A connection without a callback is not watched (nobody would read it).
+    if (c.watchId == 0 && !c.closedByPeer && c.callback) c.watchId = rt::watchFd(c.fd, [handle] { onReadable(handle); });
 }
 
 void unwatch(Connection& c) {
