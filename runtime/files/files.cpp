@@ -1,5 +1,6 @@
 #include "runtime/files/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -74,6 +75,34 @@ std::string userDir() {
 }
 
 std::string userFile(std::string_view name) { return makePathname(userDir(), name); }
+
+std::string findCaseInsensitive(std::string_view path) {
+    const std::string p = nativePath(path);
+    struct stat st;
+    if (p.empty() || ::lstat(p.c_str(), &st) == 0) return p;
+    const size_t slash = p.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return s;
+    };
+    const std::string want = lower(base);
+    std::string found;
+    int matches = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (lower(e->d_name) == want) {
+                found = e->d_name;
+                ++matches;
+            }
+        }
+        ::closedir(d);
+    }
+    if (matches != 1) return p;
+    return slash == std::string::npos ? found : p.substr(0, slash + 1) + found;
+}
 
 // ---------------------------------------------------------------------------
 // Open files.
