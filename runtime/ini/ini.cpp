@@ -301,6 +301,18 @@ bool iniGetString(IniText ini, std::string_view sectionName, std::string_view ta
 
 }  // namespace rt
 
+namespace {
+// Names the file syntax can carry back: no line breaks or NUL, no ']' in a
+// section, no '=' in a tag, no comment or section start, no outer blanks.
+bool validName(const char* name, bool isSection) {
+    if (!name || !*name) return false;
+    const std::string_view n(name);
+    if (rt::trim(n).size() != n.size()) return false;
+    if (n.find_first_of(isSection ? "]\r\n" : "=\r\n") != std::string_view::npos) return false;
+    return isSection || (n.front() != '[' && n.front() != ';' && n.front() != '#');
+}
+}  // namespace
+
 IniText Ini_New(int automaticSorting) { return new rt::IniFile(automaticSorting != 0); }
 
 void Ini_Dispose(IniText ini) { delete ini; }
@@ -312,13 +324,13 @@ int Ini_DisableSorting(IniText ini) {
 }
 
 int Ini_PutInt(IniText ini, const char* section, const char* tag, int value) {
-    if (!ini || !section || !tag || !*section || !*tag) return INI_ERR_PARAMETER;
+    if (!ini || !validName(section, true) || !validName(tag, false)) return INI_ERR_PARAMETER;
     ini->putInt(section, tag, value);
     return 0;
 }
 
 int Ini_PutString(IniText ini, const char* section, const char* tag, const char* value) {
-    if (!ini || !section || !tag || !*section || !*tag) return INI_ERR_PARAMETER;
+    if (!ini || !validName(section, true) || !validName(tag, false)) return INI_ERR_PARAMETER;
     return ini->putString(section, tag, value ? value : "") ? 0 : INI_ERR_PARAMETER;
 }
 

@@ -104,7 +104,9 @@ typedef rt::IniFile* IniText;
 IniText Ini_New(int automaticSorting);
 void Ini_Dispose(IniText ini);
 int Ini_DisableSorting(IniText ini);
-// 0, or INI_ERR_PARAMETER.
+// 0, or INI_ERR_PARAMETER (also for a section or tag the file syntax cannot
+// carry: a line break, ']' in a section, '=' in a tag, a leading '[' ';'
+// '#' in a tag, blanks at either end).
 int Ini_PutInt(IniText ini, const char* section, const char* tag, int value);
 int Ini_PutString(IniText ini, const char* section, const char* tag, const char* value);
 // 1 found (*value set), 0 missing (*value unchanged), INI_ERR_NOT_INTEGER

@@ -71,6 +71,9 @@ TEST(IniWriter, ExactTextInWriteOrder) {
     Ini_PutString(ini, "Gateway1", "GatewayName", "Halle \"3\"\t\\x\x01");
     Ini_PutInt(ini, "Gateway1", "DevAddr1", -7);
     Ini_PutInt(ini, "TCPComm", "NumGate", 2);  // a second put replaces in place
+    for (const char* tag : {"A=B", "[A", ";A", " A", "A\n", ""})
+        EXPECT_EQ(Ini_PutInt(ini, "TCPComm", tag, 1), INI_ERR_PARAMETER) << tag;
+    EXPECT_EQ(Ini_PutString(ini, "Bad]Section", "A", "x"), INI_ERR_PARAMETER);
     const std::string path = dir.file("KolvTCP.ini");
     ASSERT_EQ(Ini_WriteToFile(ini, path.c_str()), 0);
     Ini_Dispose(ini);
@@ -278,6 +281,45 @@ TEST(IniFiles, OneFileWhateverTheCaseOfItsName) {
     EXPECT_EQ(Ini_GetInt(ini, "OSTRABOX", "ostraix", &v), 1);
     EXPECT_EQ(v, 5);
     Ini_Dispose(ini);
+}
+
+}  // namespace
+
+namespace {
+
+// Mangled settings files: the reader either refuses them or takes them, and
+// what it takes it writes back in a form that reads back the same.
+TEST(IniReader, MangledFilesNeverBreakTheReader) {
+    const std::string seed =
+        "[Options]\r\nLanguage = 1\r\nName = \"a\\\"b\\x01\\\\c\"\r\n; note\r\n\r\n[Gateway1]\r\n"
+        "GatewayIP = \"10.0.0.1\"\r\nLong Line0001 = \"xyz\"\r\nLong Line0002 = \"uvw\"\r\nDevAddr5 = 12\r\n";
+    const char alphabet[] = "[]=\";#\\x\r\n \t0aZ\x01\x7f\xe4";
+    unsigned state = 12345;
+    auto rnd = [&](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    int taken = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seed;
+        const unsigned edits = 1 + rnd(6);
+        for (unsigned e = 0; e < edits; ++e) {
+            const size_t at = rnd(static_cast<unsigned>(text.size()));
+            switch (rnd(3)) {
+                case 0: text[at] = alphabet[rnd(sizeof alphabet - 1)]; break;
+                case 1: text.insert(at, 1, alphabet[rnd(sizeof alphabet - 1)]); break;
+                default: text.erase(at, 1 + rnd(4));
+            }
+        }
+        rt::IniFile first(false);
+        if (!first.parse(text)) continue;
+        ++taken;
+        const std::string written = first.toText();
+        rt::IniFile second(false);
+        ASSERT_TRUE(second.parse(written)) << text;
+        ASSERT_EQ(second.toText(), written) << text;
+    }
+    EXPECT_GT(taken, 100);  // the mangling leaves enough readable files to mean something
 }
 
 }  // namespace
