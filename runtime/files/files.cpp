@@ -219,6 +219,17 @@ struct OpenFileRec {
     size_t rpos = 0, rlen = 0;
     std::string wbuf;
 
+    OpenFileRec() = default;
+    OpenFileRec(const OpenFileRec&) = delete;
+    OpenFileRec& operator=(const OpenFileRec&) = delete;
+    // A handle never closed (the program ended first): an atomic write is
+    // abandoned, so the target keeps its old contents and no temporary stays.
+    ~OpenFileRec() {
+        if (fd < 0) return;
+        ::close(fd);
+        if (atomic) ::unlink(temp.c_str());
+    }
+
     bool flushWrites() {
         if (wbuf.empty()) return !failed;
         if (!writeAll(fd, wbuf.data(), wbuf.size())) failed = true;
@@ -445,11 +456,7 @@ int OpenFile(const char* path, int mode, int action, int type) {
     }
     if (rec->fd < 0) return -1;
     struct stat st;
-    if (::fstat(rec->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(rec->fd);
-        if (rec->atomic) ::unlink(rec->temp.c_str());
-        return -1;
-    }
+    if (::fstat(rec->fd, &st) != 0 || S_ISDIR(st.st_mode)) return -1;  // the record closes it
     const int handle = rt::nextHandle++;
     rt::files()[handle] = std::move(rec);
     return handle;
@@ -461,8 +468,10 @@ int CloseFile(int handle) {
     std::unique_ptr<rt::OpenFileRec> rec = std::move(it->second);
     rt::files().erase(it);
     bool ok = rec->flushWrites();
-    if (rec->atomic) return rt::commitTemp(rec->fd, rec->temp, rec->target, ok, nullptr) ? 0 : -1;
-    if (::close(rec->fd) != 0) ok = false;
+    const int fd = rec->fd;
+    rec->fd = -1;  // closed below, whatever happens
+    if (rec->atomic) return rt::commitTemp(fd, rec->temp, rec->target, ok, nullptr) ? 0 : -1;
+    if (::close(fd) != 0) ok = false;
     return ok ? 0 : -1;
 }
 
