@@ -21,6 +21,7 @@ from pymodbus.register_write_message import (WriteMultipleRegistersResponse,
                                              WriteSingleRegisterResponse)
 
 from .meter import Meter, ModbusError
+from .regmap import float_to_words, u32_to_words
 
 logging.getLogger("pymodbus").setLevel(logging.CRITICAL)
 
@@ -354,10 +355,8 @@ class Simulator:
                 if cmd == "set":
                     words.append(int(v, 0) & 0xFFFF)
                 elif cmd == "setf":
-                    from .regmap import float_to_words
                     words += float_to_words(float(v))
                 else:
-                    from .regmap import u32_to_words
                     words += u32_to_words(int(v, 0))
             if not words:
                 raise ValueError("no value")
