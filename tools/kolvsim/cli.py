@@ -54,6 +54,8 @@ def build_parser():
     p.add_argument("--config", help="JSON file with the same settings (see README)")
     p.add_argument("--baud", type=int, help="line speed for --rtu pacing")
     p.add_argument("--pace", action="store_true", help="send RTU replies at the wire speed (11 bits a character)")
+    p.add_argument("--absent", choices=["exception", "silent"],
+                   help="gateway: absent units get exception 0x0B (default) or no reply")
     p.add_argument("--reply-delay", type=float, default=None, help="seconds before each reply")
     p.add_argument("--control-port", type=int, default=None, help="control socket port (0 = free)")
     p.add_argument("--seed", type=int, default=None)
@@ -143,7 +145,8 @@ def main(argv=None):
         meters[-1].frozen = bool(settings.get("freeze"))
 
     sim = Simulator(mode, meters, baud=settings.get("baud"), pace=bool(settings.get("pace")),
-                    reply_delay=float(settings.get("reply_delay") or 0.0))
+                    reply_delay=float(settings.get("reply_delay") or 0.0),
+                    absent=settings.get("absent") or "exception")
     common["seed"] = seed + 100
     sim.meter_args = common
     try:

@@ -48,8 +48,9 @@ class Simulator:
     0xFF reaches the meter when there is only one.
     """
 
-    def __init__(self, mode, meters, baud=None, pace=False, reply_delay=0.0):
+    def __init__(self, mode, meters, baud=None, pace=False, reply_delay=0.0, absent="exception"):
         self.mode = mode
+        self.absent = absent
         self.meters = list(meters)
         self.baud = baud
         self.pace = pace
@@ -132,7 +133,9 @@ class Simulator:
         if meter is None and unit == 0xFF and self.mode == "rtu" and len(self.meters) == 1:
             meter = self.meters[0]
         if meter is None or meter.silent:
-            return ExceptionResponse(fc, GATEWAY_NO_RESPONSE) if self.mode == "gateway" else None
+            if self.mode == "gateway" and self.absent == "exception":
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
+            return None
         return self._execute(meter, req)
 
     def handle(self, transport, peer, framer, req):
