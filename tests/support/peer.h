@@ -20,6 +20,21 @@
 
 namespace kolv::test {
 
+using Bytes = std::vector<std::uint8_t>;
+
+// One request as the simulator logged it (control command "log").
+struct LoggedRequest {
+    int seq = 0;
+    std::string transport;          // "tcp" or "rtu"
+    int unit = 0;
+    int fc = 0;
+    int reg = -1;                   // register number (start address + 1); -1 when none
+    int count = -1;
+    std::vector<int> values;        // written words
+    std::string reply;              // "ok", "none" or "exception N"
+    std::string raw;                // the request re-encoded, hex
+};
+
 class Peer {
 public:
     using Args = std::vector<std::string>;
@@ -54,6 +69,7 @@ public:
     bool setRegister(int unit, int reg, std::uint16_t word) { return setRegisters(unit, reg, {word}); }
     bool setFloat(int unit, int reg, float value);
     std::string requestLog();   // JSON array
+    std::vector<LoggedRequest> requests();   // the same, parsed (simulator only)
     bool clearLog();
 
     std::string log() const;    // the child's stderr so far
@@ -81,5 +97,18 @@ private:
 
 // Path of a file in the source tree.
 std::string sourcePath(const std::string& relative);
+
+// Raw helpers for checking peers without the program's own link code.
+// Connects to 127.0.0.1:port, sends the request and collects the reply until
+// `expect` bytes arrived, the peer closed, or nothing came for timeoutMs.
+Bytes tcpExchange(int port, const Bytes& request, std::size_t expect, int timeoutMs = 2000);
+// Opens a pseudo-terminal path raw; -1 on failure. Close it with close().
+int openPty(const std::string& path);
+// Writes the frame to fd and reads like tcpExchange.
+Bytes fdExchange(int fd, const Bytes& frame, std::size_t expect, int timeoutMs = 2000);
+// The Modbus RTU CRC (low byte first) appended to a frame.
+Bytes withCrc(Bytes frame);
+// A Modbus/TCP frame: MBAP header (transaction 0) + unit + pdu.
+Bytes mbap(std::uint8_t unit, const Bytes& pdu);
 
 }  // namespace kolv::test
