@@ -5,7 +5,14 @@
 //   ASSERT_TRUE(sim->ready()) << sim->error();
 //   connect to sim->host() : sim->port()  (or open sim->ptyPath() for --rtu)
 //   sim->setFloat(1, 100, 230.0f);          // control channel
-//   std::string log = sim->requestLog();    // JSON list of the requests seen
+//   auto seen = sim->requests();            // the requests it received
+//   auto gw = Peer::simulator({"--tcp", "0", "--unit", "1", "--unit", "5:basic"});
+//   auto bad = Peer::faultPeer({"--tcp", "0", "--fault", "wrongunit"});
+//   auto line = Peer::simulator({"--rtu", "--baud", "9600", "--pace"});
+//     setenv("KOLVDESK_COM1", line->ptyPath().c_str(), 1);
+//
+// Command lines, the READY line and the control commands of both programs are
+// described in tools/README.md.
 //
 // The child is started with its stderr kept in a temporary file; it is
 // stopped on destruction (SIGTERM, then SIGKILL after 3 s) and its log is
