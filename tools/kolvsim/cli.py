@@ -2,6 +2,7 @@
 import argparse
 import asyncio
 import json
+import os
 import signal
 import sys
 
@@ -155,6 +156,15 @@ def main(argv=None):
         return 0
 
 
+async def watch_parent(sim):
+    """A test that dies without stopping us leaves no simulator behind."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        await asyncio.sleep(0.5)
+    print("kolvsim: parent process gone", file=sys.stderr, flush=True)
+    sim.stopping.set()
+
+
 async def run(sim, mode, host, port, control_port):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
@@ -167,10 +177,12 @@ async def run(sim, mode, host, port, control_port):
         tport = await sim.serve_tcp(host, port)
         ready = "READY %s %s %d control %d" % ("tcp" if mode == "gateway" else "ostrabox", host, tport, cport)
     ticker = asyncio.create_task(sim.ticker())
+    watcher = asyncio.create_task(watch_parent(sim))
     print(ready, flush=True)
     print("kolvsim: %s; meters %s" % (ready, ", ".join("%d (%s)" % (m.address, m.model) for m in sim.meters)),
           file=sys.stderr, flush=True)
     await sim.stopping.wait()
     ticker.cancel()
+    watcher.cancel()
     print("kolvsim: stopped", file=sys.stderr, flush=True)
     return 0
