@@ -82,6 +82,14 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(self.sim.control("ping"), "pong")
 
 
+class SilentGatewayTest(ProcTestMixin, unittest.TestCase):
+    def test_absent_units_without_reply(self):
+        sim = self.start(simulator("--tcp", 0, "--unit", 3, "--absent", "silent"))
+        self.assertEqual(tcp_exchange(sim.port, probe(3)), probe(3))
+        self.assertEqual(tcp_exchange(sim.port, probe(4)), b"")
+        self.assertEqual(sim.control_json("log")[-1]["reply"], "none")
+
+
 class OstraboxTest(ProcTestMixin, unittest.TestCase):
     def setUp(self):
         self.sim = self.start(simulator("--ostrabox", 0, "--unit", 7, "--freeze"))

@@ -2,6 +2,7 @@
 import argparse
 import asyncio
 import json
+import os
 import signal
 import sys
 
@@ -54,6 +55,8 @@ def build_parser():
     p.add_argument("--config", help="JSON file with the same settings (see README)")
     p.add_argument("--baud", type=int, help="line speed for --rtu pacing")
     p.add_argument("--pace", action="store_true", help="send RTU replies at the wire speed (11 bits a character)")
+    p.add_argument("--absent", choices=["exception", "silent"],
+                   help="gateway: absent units get exception 0x0B (default) or no reply")
     p.add_argument("--reply-delay", type=float, default=None, help="seconds before each reply")
     p.add_argument("--control-port", type=int, default=None, help="control socket port (0 = free)")
     p.add_argument("--seed", type=int, default=None)
@@ -143,13 +146,23 @@ def main(argv=None):
         meters[-1].frozen = bool(settings.get("freeze"))
 
     sim = Simulator(mode, meters, baud=settings.get("baud"), pace=bool(settings.get("pace")),
-                    reply_delay=float(settings.get("reply_delay") or 0.0))
+                    reply_delay=float(settings.get("reply_delay") or 0.0),
+                    absent=settings.get("absent") or "exception")
     common["seed"] = seed + 100
     sim.meter_args = common
     try:
         return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0))))
     except KeyboardInterrupt:
         return 0
+
+
+async def watch_parent(sim):
+    """A test that dies without stopping us leaves no simulator behind."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        await asyncio.sleep(0.5)
+    print("kolvsim: parent process gone", file=sys.stderr, flush=True)
+    sim.stopping.set()
 
 
 async def run(sim, mode, host, port, control_port):
@@ -164,10 +177,12 @@ async def run(sim, mode, host, port, control_port):
         tport = await sim.serve_tcp(host, port)
         ready = "READY %s %s %d control %d" % ("tcp" if mode == "gateway" else "ostrabox", host, tport, cport)
     ticker = asyncio.create_task(sim.ticker())
+    watcher = asyncio.create_task(watch_parent(sim))
     print(ready, flush=True)
     print("kolvsim: %s; meters %s" % (ready, ", ".join("%d (%s)" % (m.address, m.model) for m in sim.meters)),
           file=sys.stderr, flush=True)
     await sim.stopping.wait()
     ticker.cancel()
+    watcher.cancel()
     print("kolvsim: stopped", file=sys.stderr, flush=True)
     return 0

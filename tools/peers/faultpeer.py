@@ -353,9 +353,13 @@ def main(argv=None):
         ready = "READY rtu %s control %d" % (path, cport)
     print(ready, flush=True)
     print("faultpeer: %s fault %s" % (ready, args.fault), file=sys.stderr, flush=True)
+    parent = os.getppid()
     try:
         while not peer.stop.is_set():
             peer.stop.wait(0.2)
+            if os.getppid() != parent:      # the test that started us is gone
+                print("faultpeer: parent process gone", file=sys.stderr, flush=True)
+                break
     except KeyboardInterrupt:
         pass
     return 0
