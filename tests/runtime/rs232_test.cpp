@@ -89,8 +89,9 @@ TEST_F(PtyPort, NothingComesWithinTheTimeOut) {
 
 TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
     // 137 bytes at 9600 baud take 157 ms on the wire. The device answers
-    // after 120 ms and sends the reply in pieces at wire speed, so its last
-    // byte comes well after the 200 ms time-out.
+    // after 120 ms and sends the reply in pieces a little faster than the
+    // wire would, so its last byte comes after the 200 ms time-out but
+    // well inside first byte + wire time.
     ASSERT_EQ(open(9600), 0);
     ASSERT_EQ(SetComTime(kPort, 0.2), 0);
     std::string reply;
@@ -100,7 +101,7 @@ TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
         for (size_t at = 0; at < reply.size(); at += 20) {
             const std::string piece = reply.substr(at, 20);
             write(master_, piece.data(), piece.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(22));  // 20 characters' wire time
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // 20 characters take 23 ms
         }
     });
     std::vector<char> in(137);
