@@ -44,6 +44,8 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
     def test_units_come_and_go(self):
         self.sim.control("add 9 basic")
         self.assertEqual(tcp_exchange(self.sim.port, probe(9)), probe(9))
+        status = self.sim.control_json("status 9")
+        self.assertEqual((status["address"], status["model"], status["silent"]), (9, "basic", False))
         self.sim.control("silent 9 on")
         self.assertEqual(tcp_exchange(self.sim.port, probe(9)), exception(9, 8, 0x0B))
         self.sim.control("remove 9")
@@ -58,6 +60,8 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
                          [(2, 3, 402, "ok"), (3, 8, None, "exception 11")])
         self.assertEqual(log[0]["raw"], read_req(2, 402, 4).hex())
         self.assertEqual(log[1]["data"], 0xAA55)
+        raw = self.sim.control_json("rxlog")
+        self.assertEqual([r["data"] for r in raw], [read_req(2, 402, 4).hex(), probe(3).hex()])
         self.sim.control("log clear")
         self.assertEqual(self.sim.control_json("log"), [])
 
