@@ -1,5 +1,6 @@
 #include "runtime/files/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -74,6 +75,34 @@ std::string userDir() {
 }
 
 std::string userFile(std::string_view name) { return makePathname(userDir(), name); }
+
+std::string findCaseInsensitive(std::string_view path) {
+    const std::string p = nativePath(path);
+    struct stat st;
+    if (p.empty() || ::lstat(p.c_str(), &st) == 0) return p;
+    const size_t slash = p.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return s;
+    };
+    const std::string want = lower(base);
+    std::string found;
+    int matches = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (lower(e->d_name) == want) {
+                found = e->d_name;
+                ++matches;
+            }
+        }
+        ::closedir(d);
+    }
+    if (matches != 1) return p;
+    return slash == std::string::npos ? found : p.substr(0, slash + 1) + found;
+}
 
 // ---------------------------------------------------------------------------
 // Open files.
@@ -189,6 +218,17 @@ struct OpenFileRec {
     std::vector<char> rbuf;
     size_t rpos = 0, rlen = 0;
     std::string wbuf;
+
+    OpenFileRec() = default;
+    OpenFileRec(const OpenFileRec&) = delete;
+    OpenFileRec& operator=(const OpenFileRec&) = delete;
+    // A handle never closed (the program ended first): an atomic write is
+    // abandoned, so the target keeps its old contents and no temporary stays.
+    ~OpenFileRec() {
+        if (fd < 0) return;
+        ::close(fd);
+        if (atomic) ::unlink(temp.c_str());
+    }
 
     bool flushWrites() {
         if (wbuf.empty()) return !failed;
@@ -416,11 +456,7 @@ int OpenFile(const char* path, int mode, int action, int type) {
     }
     if (rec->fd < 0) return -1;
     struct stat st;
-    if (::fstat(rec->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(rec->fd);
-        if (rec->atomic) ::unlink(rec->temp.c_str());
-        return -1;
-    }
+    if (::fstat(rec->fd, &st) != 0 || S_ISDIR(st.st_mode)) return -1;  // the record closes it
     const int handle = rt::nextHandle++;
     rt::files()[handle] = std::move(rec);
     return handle;
@@ -432,8 +468,10 @@ int CloseFile(int handle) {
     std::unique_ptr<rt::OpenFileRec> rec = std::move(it->second);
     rt::files().erase(it);
     bool ok = rec->flushWrites();
-    if (rec->atomic) return rt::commitTemp(rec->fd, rec->temp, rec->target, ok, nullptr) ? 0 : -1;
-    if (::close(rec->fd) != 0) ok = false;
+    const int fd = rec->fd;
+    rec->fd = -1;  // closed below, whatever happens
+    if (rec->atomic) return rt::commitTemp(fd, rec->temp, rec->target, ok, nullptr) ? 0 : -1;
+    if (::close(fd) != 0) ok = false;
     return ok ? 0 : -1;
 }
 

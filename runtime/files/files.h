@@ -91,6 +91,12 @@ std::string userDir();
 // userDir() joined with name ("log.dat", "Kolv.ini").
 std::string userFile(std::string_view name);
 
+// path itself when it exists or when its folder holds no other spelling of
+// its name; else the one file in the folder whose name matches without
+// regard to ASCII case ("KolvDEV.INI" finds "KolvDEV.ini"). Backslashes
+// become '/'.
+std::string findCaseInsensitive(std::string_view path);
+
 // Writes data to a temporary file in path's folder, flushes it to the disk
 // and renames it over path. On any failure returns false with a reason in
 // *error (when not null) and leaves path as it was.

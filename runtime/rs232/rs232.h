@@ -46,7 +46,8 @@ enum { COM_SETRTS = 3, COM_CLRRTS = 4 };
 int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits, int stopBits,
                   int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
-// Read and write time-out of the port in seconds.
+// Read and write time-out of the port in seconds; 0 makes ComRd return at
+// once with what has arrived.
 int SetComTime(int port, double timeoutSeconds);
 // 0: no hardware handshake.
 int SetCTSMode(int port, int mode);

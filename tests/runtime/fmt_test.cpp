@@ -36,6 +36,9 @@ TEST(Fmt, ConcatenationForms) {
     std::snprintf(copy, sizeof copy, "%s", title);
     EXPECT_EQ(Fmt(title, "%s<%s (%s %d)", copy, "Address", 17), 25);
     EXPECT_STREQ(title, "Measurements (Address 17)");
+    // The target may also be a source.
+    Fmt(title, "%s<%s [%d]", title, 2);
+    EXPECT_STREQ(title, "Measurements (Address 17) [2]");
     // The same without the target part, as the program writes it.
     std::string t;
     Fmt(t, "%s (%s %d)", std::string("Min/Max"), "Unit", 247);

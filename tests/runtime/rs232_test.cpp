@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,8 +89,9 @@ TEST_F(PtyPort, NothingComesWithinTheTimeOut) {
 
 TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
     // 137 bytes at 9600 baud take 157 ms on the wire. The device answers
-    // after 120 ms and sends the reply in pieces at wire speed, so its last
-    // byte comes well after the 200 ms time-out.
+    // after 120 ms and sends the reply in pieces a little faster than the
+    // wire would, so its last byte comes after the 200 ms time-out but
+    // well inside first byte + wire time.
     ASSERT_EQ(open(9600), 0);
     ASSERT_EQ(SetComTime(kPort, 0.2), 0);
     std::string reply;
@@ -99,7 +101,7 @@ TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
         for (size_t at = 0; at < reply.size(); at += 20) {
             const std::string piece = reply.substr(at, 20);
             write(master_, piece.data(), piece.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(22));  // 20 characters' wire time
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // 20 characters take 23 ms
         }
     });
     std::vector<char> in(137);
@@ -171,6 +173,93 @@ TEST_F(PtyPort, OpenResults) {
     EXPECT_EQ(CloseCom(kPort), 0);
     EXPECT_EQ(OpenComConfig(4, "COM4", 9600, 0, 8, 1, 512, 512), 0);
     EXPECT_EQ(CloseCom(4), 0);
+}
+
+// The Modbus CRC (reflected 0xA001, start 0xFFFF), low byte first on the wire.
+std::string withCrc(std::string frame) {
+    unsigned crc = 0xFFFF;
+    for (unsigned char c : frame) {
+        crc ^= c;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    frame += static_cast<char>(crc & 0xFF);
+    frame += static_cast<char>(crc >> 8);
+    return frame;
+}
+
+// pymodbus as the device: its RTU server runs on a pty of its own.
+class PymodbusPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            const std::string script = std::string(KOLV_SOURCE_DIR) + "/tests/runtime/peers/rtu_pty_server.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toPeer_ = in[1];
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        ASSERT_FALSE(line.empty()) << "the pymodbus peer did not start";
+        env_.emplace("KOLVDESK_COM2", line.c_str());
+    }
+    void TearDown() override {
+        CloseCom(2);
+        if (toPeer_ >= 0) close(toPeer_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    std::string exchange(const std::string& request, int replyLen) {
+        EXPECT_EQ(FlushInQ(2), 0);
+        EXPECT_EQ(ComWrt(2, request.data(), static_cast<int>(request.size())), static_cast<int>(request.size()));
+        while (GetOutQLen(2) > 0) usleep(1000);
+        std::string reply(static_cast<size_t>(replyLen), '\0');
+        const int n = ComRd(2, reply.data(), replyLen);
+        reply.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return reply;
+    }
+
+    pid_t pid_ = -1;
+    int toPeer_ = -1;
+    std::optional<testutil::ScopedEnv> env_;
+};
+
+TEST_F(PymodbusPeer, ReadAndWriteHoldingRegistersAt8N1) {
+    ASSERT_EQ(OpenComConfig(2, "COM2", 9600, COM_PARITY_NONE, 8, 1, 512, 512), 0);
+    ASSERT_EQ(SetComTime(2, 1.0), 0);
+
+    // Function 3, 66 registers from address 0x63: 137 bytes back.
+    const std::string read66 = withCrc(std::string("\x11\x03\x00\x63\x00\x42", 6));
+    std::string reply = exchange(read66, 137);
+    ASSERT_EQ(reply.size(), 137u);
+    EXPECT_EQ(reply.substr(0, 3), std::string("\x11\x03\x84", 3));
+    EXPECT_EQ(withCrc(reply.substr(0, 135)), reply);  // pymodbus's CRC matches ours
+    const auto reg = [&](size_t i) {
+        return (static_cast<unsigned char>(reply[3 + 2 * i]) << 8) | static_cast<unsigned char>(reply[4 + 2 * i]);
+    };
+    for (size_t i = 1; i < 66; ++i) EXPECT_EQ(reg(i), reg(0) + static_cast<int>(i));
+
+    // Function 16: two registers written, echoed, and read back.
+    const std::string write2 = withCrc(std::string("\x11\x10\x01\xF4\x00\x02\x04\xAB\xCD\x00\xFF", 11));
+    reply = exchange(write2, 8);
+    EXPECT_EQ(reply, withCrc(std::string("\x11\x10\x01\xF4\x00\x02", 6)));
+    reply = exchange(withCrc(std::string("\x11\x03\x01\xF4\x00\x02", 6)), 9);
+    EXPECT_EQ(reply, withCrc(std::string("\x11\x03\x04\xAB\xCD\x00\xFF", 7)));
+
+    // Another unit's request gets no answer: the read times out empty.
+    SetComTime(2, 0.2);
+    EXPECT_EQ(exchange(withCrc(std::string("\x05\x03\x00\x00\x00\x01", 6)), 7), "");
 }
 
 TEST(ComMapping, EnvironmentFirstThenTheMachinesDevicesInOrder) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <termios.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -261,6 +263,29 @@ std::string Peer::requestLog() {
     return ok ? reply : std::string();
 }
 
+std::vector<LoggedRequest> Peer::requests() {
+    std::vector<LoggedRequest> out;
+    auto doc = nlohmann::json::parse(requestLog(), nullptr, false);
+    if (!doc.is_array()) return out;
+    for (const auto& e : doc) {
+        if (!e.is_object()) continue;
+        LoggedRequest r;
+        r.seq = e.value("seq", 0);
+        r.transport = e.value("transport", "");
+        r.unit = e.value("unit", 0);
+        r.fc = e.value("fc", 0);
+        r.reg = e.value("reg", -1);
+        r.count = e.value("count", -1);
+        if (e.contains("values") && e["values"].is_array()) {
+            for (const auto& v : e["values"]) r.values.push_back(v.is_number_integer() ? v.get<int>() : 0);
+        }
+        r.reply = e.value("reply", "");
+        r.raw = e.value("raw", "");
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 bool Peer::clearLog() {
     bool ok = false;
     command("log clear", &ok);
@@ -302,6 +327,83 @@ void Peer::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
+}
+
+Bytes fdExchange(int fd, const Bytes& frame, std::size_t expect, int timeoutMs) {
+    Bytes out;
+    for (std::size_t sent = 0; sent < frame.size();) {
+        ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd, frame.data() + sent, frame.size() - sent);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return out;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    while (out.size() < expect) {
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        std::uint8_t buf[512];
+        ssize_t n = read(fd, buf, std::min(sizeof buf, expect - out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+Bytes tcpExchange(int port, const Bytes& request, std::size_t expect, int timeoutMs) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Bytes out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        out = fdExchange(fd, request, expect, timeoutMs);
+    }
+    close(fd);
+    return out;
+}
+
+int openPty(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+Bytes withCrc(Bytes frame) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t b : frame) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
+}
+
+Bytes mbap(std::uint8_t unit, const Bytes& pdu) {
+    const std::size_t len = pdu.size() + 1;
+    Bytes out;
+    out.reserve(6 + len);
+    for (std::uint8_t b : {std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0},
+                           static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len & 0xFF), unit}) {
+        out.push_back(b);
+    }
+    for (std::uint8_t b : pdu) out.push_back(b);
+    return out;
 }
 
 }  // namespace kolv::test

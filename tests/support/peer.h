@@ -5,7 +5,14 @@
 //   ASSERT_TRUE(sim->ready()) << sim->error();
 //   connect to sim->host() : sim->port()  (or open sim->ptyPath() for --rtu)
 //   sim->setFloat(1, 100, 230.0f);          // control channel
-//   std::string log = sim->requestLog();    // JSON list of the requests seen
+//   auto seen = sim->requests();            // the requests it received
+//   auto gw = Peer::simulator({"--tcp", "0", "--unit", "1", "--unit", "5:basic"});
+//   auto bad = Peer::faultPeer({"--tcp", "0", "--fault", "wrongunit"});
+//   auto line = Peer::simulator({"--rtu", "--baud", "9600", "--pace"});
+//     setenv("KOLVDESK_COM1", line->ptyPath().c_str(), 1);
+//
+// Command lines, the READY line and the control commands of both programs are
+// described in tools/README.md.
 //
 // The child is started with its stderr kept in a temporary file; it is
 // stopped on destruction (SIGTERM, then SIGKILL after 3 s) and its log is
@@ -19,6 +26,21 @@
 #include <vector>
 
 namespace kolv::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One request as the simulator logged it (control command "log").
+struct LoggedRequest {
+    int seq = 0;
+    std::string transport;          // "tcp" or "rtu"
+    int unit = 0;
+    int fc = 0;
+    int reg = -1;                   // register number (start address + 1); -1 when none
+    int count = -1;
+    std::vector<int> values;        // written words
+    std::string reply;              // "ok", "none" or "exception N"
+    std::string raw;                // the request re-encoded, hex
+};
 
 class Peer {
 public:
@@ -54,6 +76,7 @@ public:
     bool setRegister(int unit, int reg, std::uint16_t word) { return setRegisters(unit, reg, {word}); }
     bool setFloat(int unit, int reg, float value);
     std::string requestLog();   // JSON array
+    std::vector<LoggedRequest> requests();   // the same, parsed (simulator only)
     bool clearLog();
 
     std::string log() const;    // the child's stderr so far
@@ -81,5 +104,18 @@ private:
 
 // Path of a file in the source tree.
 std::string sourcePath(const std::string& relative);
+
+// Raw helpers for checking peers without the program's own link code.
+// Connects to 127.0.0.1:port, sends the request and collects the reply until
+// `expect` bytes arrived, the peer closed, or nothing came for timeoutMs.
+Bytes tcpExchange(int port, const Bytes& request, std::size_t expect, int timeoutMs = 2000);
+// Opens a pseudo-terminal path raw; -1 on failure. Close it with close().
+int openPty(const std::string& path);
+// Writes the frame to fd and reads like tcpExchange.
+Bytes fdExchange(int fd, const Bytes& frame, std::size_t expect, int timeoutMs = 2000);
+// The Modbus RTU CRC (low byte first) appended to a frame.
+Bytes withCrc(Bytes frame);
+// A Modbus/TCP frame: MBAP header (transaction 0) + unit + pdu.
+Bytes mbap(std::uint8_t unit, const Bytes& pdu);
 
 }  // namespace kolv::test

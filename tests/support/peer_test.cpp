@@ -3,66 +3,29 @@
 #include "tests/support/peer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
+using kolv::test::Bytes;
+using kolv::test::mbap;
 using kolv::test::Peer;
-using Bytes = std::vector<unsigned char>;
+using kolv::test::tcpExchange;
+using kolv::test::withCrc;
 
-int connectLoopback(int port) {
+bool canConnect(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads until n bytes arrived or nothing comes for timeoutMs.
-Bytes readUpTo(int fd, size_t n, int timeoutMs = 2000) {
-    Bytes out;
-    while (out.size() < n) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) break;
-        unsigned char buf[512];
-        ssize_t got = read(fd, buf, std::min(sizeof buf, n - out.size()));
-        if (got <= 0) break;
-        out.insert(out.end(), buf, buf + got);
-    }
-    return out;
-}
-
-Bytes exchangeTcp(int port, const Bytes& request, size_t expect) {
-    int fd = connectLoopback(port);
-    if (fd < 0) return {};
-    EXPECT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-    Bytes reply = readUpTo(fd, expect);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
-    return reply;
-}
-
-uint16_t crc16(const Bytes& data) {
-    uint16_t crc = 0xFFFF;
-    for (unsigned char b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return crc;
+    return ok;
 }
 
 TEST(PeerFixture, SimulatorAnswersARegisterReadOnARawSocket) {
@@ -71,20 +34,41 @@ TEST(PeerFixture, SimulatorAnswersARegisterReadOnARawSocket) {
     EXPECT_EQ(sim->kind(), "tcp");
     EXPECT_EQ(sim->host(), "127.0.0.1");
     // Register 405 (rated voltage), one register: start address 404 = 0x0194.
-    Bytes reply = exchangeTcp(sim->port(), {0, 0, 0, 0, 0, 6, 1, 3, 0x01, 0x94, 0, 1}, 11);
+    Bytes reply = tcpExchange(sim->port(), {0, 0, 0, 0, 0, 6, 1, 3, 0x01, 0x94, 0, 1}, 11);
     EXPECT_EQ(reply, (Bytes{0, 0, 0, 0, 0, 5, 1, 3, 2, 0x01, 0x90}));
 
     // A float set on the control channel travels low word first.
     ASSERT_TRUE(sim->setFloat(1, 100, 1.0f));
-    reply = exchangeTcp(sim->port(), {0, 0, 0, 0, 0, 6, 1, 3, 0x00, 0x63, 0, 2}, 13);
+    reply = tcpExchange(sim->port(), mbap(1, {3, 0x00, 0x63, 0, 2}), 13);
     ASSERT_EQ(reply.size(), 13u);
     EXPECT_EQ(Bytes(reply.begin() + 9, reply.end()), (Bytes{0x00, 0x00, 0x3F, 0x80}));
 
-    std::string log = sim->requestLog();
-    EXPECT_NE(log.find("\"reg\": 405"), std::string::npos) << log;
-    EXPECT_NE(log.find("\"reg\": 100"), std::string::npos) << log;
+    auto log = sim->requests();
+    ASSERT_EQ(log.size(), 2u) << sim->requestLog();
+    EXPECT_EQ(log[0].unit, 1);
+    EXPECT_EQ(log[0].fc, 3);
+    EXPECT_EQ(log[0].reg, 405);
+    EXPECT_EQ(log[0].count, 1);
+    EXPECT_EQ(log[0].reply, "ok");
+    EXPECT_EQ(log[1].reg, 100);
+    EXPECT_EQ(log[1].raw, "000000000006010300630002");
     EXPECT_TRUE(sim->clearLog());
-    EXPECT_EQ(sim->requestLog(), "[]");
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST(PeerFixture, WritesAndExceptionsAreLogged) {
+    auto sim = Peer::simulator({"--tcp", "0", "--unit", "2"});
+    ASSERT_TRUE(sim->ready()) << sim->error();
+    // Logger reset: 3 into register 970.
+    Bytes reply = tcpExchange(sim->port(), mbap(2, {0x10, 0x03, 0xC9, 0, 1, 2, 0, 3}), 12);
+    EXPECT_EQ(reply, mbap(2, {0x10, 0x03, 0xC9, 0, 1}));
+    // Unit 9 is absent behind the gateway.
+    reply = tcpExchange(sim->port(), mbap(9, {8, 0, 0, 0xAA, 0x55}), 9);
+    EXPECT_EQ(reply, mbap(9, {0x88, 0x0B}));
+    auto log = sim->requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].values, std::vector<int>{3});
+    EXPECT_EQ(log[1].reply, "exception 11");
 }
 
 TEST(PeerFixture, ControlErrorsAreReported) {
@@ -96,38 +80,25 @@ TEST(PeerFixture, ControlErrorsAreReported) {
     EXPECT_EQ(reply.rfind("ERR", 0), 0u) << reply;
     EXPECT_EQ(sim->command("ping", &ok), "pong");
     EXPECT_TRUE(ok);
+    EXPECT_FALSE(sim->setRegister(99, 100, 1));
 }
 
 TEST(PeerFixture, SimulatorOnAPseudoTerminal) {
     auto sim = Peer::simulator({"--rtu", "--unit", "1"});
     ASSERT_TRUE(sim->ready()) << sim->error();
     ASSERT_EQ(sim->kind(), "rtu");
-    int fd = open(sim->ptyPath().c_str(), O_RDWR | O_NOCTTY);
+    int fd = kolv::test::openPty(sim->ptyPath());
     ASSERT_GE(fd, 0) << sim->ptyPath();
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    Bytes req{0xFF, 0x03, 0x01, 0x91, 0x00, 0x04};
-    uint16_t c = crc16(req);
-    req.push_back(c & 0xFF);
-    req.push_back(c >> 8);
-    ASSERT_EQ(write(fd, req.data(), req.size()), 8);
-    Bytes reply = readUpTo(fd, 13);
+    ASSERT_TRUE(sim->setRegisters(1, 402, {312, 120, 500, 400}));
+    Bytes reply = kolv::test::fdExchange(fd, withCrc({0xFF, 0x03, 0x01, 0x91, 0x00, 0x04}), 13);
     close(fd);
-    ASSERT_EQ(reply.size(), 13u);
-    EXPECT_EQ(reply[0], 0xFF);
-    EXPECT_EQ(reply[2], 8);
-    Bytes body(reply.begin(), reply.end() - 2);
-    uint16_t crc = crc16(body);
-    EXPECT_EQ(reply[11], crc & 0xFF);
-    EXPECT_EQ(reply[12], crc >> 8);
+    EXPECT_EQ(reply, withCrc({0xFF, 0x03, 8, 0x01, 0x38, 0, 120, 0x01, 0xF4, 0x01, 0x90}));
 }
 
 TEST(PeerFixture, FaultPeerGivesItsException) {
     auto peer = Peer::faultPeer({"--tcp", "0", "--fault", "exception", "--code", "0x0B"});
     ASSERT_TRUE(peer->ready()) << peer->error();
-    Bytes reply = exchangeTcp(peer->port(), {0, 0, 0, 0, 0, 6, 5, 3, 0x00, 0x63, 0, 0x42}, 9);
+    Bytes reply = tcpExchange(peer->port(), {0, 0, 0, 0, 0, 6, 5, 3, 0x00, 0x63, 0, 0x42}, 9);
     EXPECT_EQ(reply, (Bytes{0, 0, 0, 0, 0, 3, 5, 0x83, 0x0B}));
     EXPECT_NE(peer->log().find("RX"), std::string::npos);
 }
@@ -138,15 +109,21 @@ TEST(PeerFixture, APeerThatCannotStartSaysWhy) {
     EXPECT_FALSE(peer.error().empty());
     EXPECT_NE(peer.log().find("loopback"), std::string::npos) << peer.log();
     EXPECT_FALSE(peer.running());
+
+    Peer missing({"/nonexistent/program"});
+    EXPECT_FALSE(missing.ready());
+    EXPECT_FALSE(missing.error().empty());
 }
 
 TEST(PeerFixture, StopEndsTheChild) {
     auto sim = Peer::simulator({"--tcp", "0"});
     ASSERT_TRUE(sim->ready()) << sim->error();
     int port = sim->port();
+    EXPECT_TRUE(canConnect(port));
     sim->stop();
     EXPECT_FALSE(sim->running());
-    EXPECT_LT(connectLoopback(port), 0);
+    EXPECT_FALSE(canConnect(port));
+    sim->stop();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ from pymodbus.register_write_message import (WriteMultipleRegistersResponse,
                                              WriteSingleRegisterResponse)
 
 from .meter import Meter, ModbusError
+from .regmap import float_to_words, u32_to_words
 
 logging.getLogger("pymodbus").setLevel(logging.CRITICAL)
 
@@ -47,8 +48,9 @@ class Simulator:
     0xFF reaches the meter when there is only one.
     """
 
-    def __init__(self, mode, meters, baud=None, pace=False, reply_delay=0.0):
+    def __init__(self, mode, meters, baud=None, pace=False, reply_delay=0.0, absent="exception"):
         self.mode = mode
+        self.absent = absent
         self.meters = list(meters)
         self.baud = baud
         self.pace = pace
@@ -131,7 +133,9 @@ class Simulator:
         if meter is None and unit == 0xFF and self.mode == "rtu" and len(self.meters) == 1:
             meter = self.meters[0]
         if meter is None or meter.silent:
-            return ExceptionResponse(fc, GATEWAY_NO_RESPONSE) if self.mode == "gateway" else None
+            if self.mode == "gateway" and self.absent == "exception":
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
+            return None
         return self._execute(meter, req)
 
     def handle(self, transport, peer, framer, req):
@@ -354,10 +358,8 @@ class Simulator:
                 if cmd == "set":
                     words.append(int(v, 0) & 0xFFFF)
                 elif cmd == "setf":
-                    from .regmap import float_to_words
                     words += float_to_words(float(v))
                 else:
-                    from .regmap import u32_to_words
                     words += u32_to_words(int(v, 0))
             if not words:
                 raise ValueError("no value")

@@ -332,6 +332,14 @@ def main(argv=None):
     if args.tcp is not None and args.fault == "badcrc":
         print("faultpeer: --fault badcrc needs --rtu (Modbus/TCP has no CRC)", file=sys.stderr)
         return 2
+    try:
+        return serve(args)
+    except OSError as exc:
+        print("faultpeer: cannot listen: %s" % exc, file=sys.stderr)
+        return 1
+
+
+def serve(args):
     peer = Peer(args)
     signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
     ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -353,9 +361,13 @@ def main(argv=None):
         ready = "READY rtu %s control %d" % (path, cport)
     print(ready, flush=True)
     print("faultpeer: %s fault %s" % (ready, args.fault), file=sys.stderr, flush=True)
+    parent = os.getppid()
     try:
         while not peer.stop.is_set():
             peer.stop.wait(0.2)
+            if os.getppid() != parent:      # the test that started us is gone
+                print("faultpeer: parent process gone", file=sys.stderr, flush=True)
+                break
     except KeyboardInterrupt:
         pass
     return 0
