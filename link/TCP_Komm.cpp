@@ -9,7 +9,7 @@
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "runtime/clock.h"
-#include "runtime/tcp/loop_standin.h"
+#include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 
 namespace kolv {

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <map>
 
-#include "runtime/tcp/loop_standin.h"
+#include "runtime/ui/loop.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/tcp/loop_standin.h"
+#include "runtime/ui/userint.h"
 
 namespace {
 

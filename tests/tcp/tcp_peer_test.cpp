@@ -17,7 +17,8 @@
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
-#include "runtime/tcp/loop_standin.h"
+#include "runtime/ui/loop.h"
+#include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/support/peer.h"
 
@@ -227,43 +228,39 @@ TEST_F(TcpPeer, ADelayedReplyWithinTheWaitIsAccepted) {
     EXPECT_TRUE(messageLog().empty());
 }
 
-// Another callback runs inside the wait (as a timer tick or a button would)
-// and tries to start requests of its own.
-struct Intruder {
-    int fds[2] = {-1, -1};
-    int watch = 0;
-    int calls = 0;
+// A live window's timer ticks inside the wait and tries to start requests
+// of its own (its timer is not disabled while the read waits).
+struct TickCount {
+    int ticks = 0;
     int results = 0;
-    Intruder() {
-        EXPECT_EQ(pipe(fds), 0);
-        watch = rt::watchFd(fds[0], [this] {
-            char c;
-            (void)!read(fds[0], &c, 1);
-            ++calls;
-            results += Read(Lese, ReadMeasurands, 1);
-            results += Write(Lese, WriteResetMeter, 1, 0);
-        });
-    }
-    void fire() { (void)!write(fds[1], "x", 1); }
-    ~Intruder() {
-        rt::unwatchFd(watch);
-        close(fds[0]);
-        close(fds[1]);
-    }
 };
 
-TEST_F(TcpPeer, ACallbackDuringTheWaitStartsNoSecondRequest) {
+int readOnTick(int, int, int event, void* data, int, int) {
+    if (event != EVENT_TIMER_TICK) return 1;
+    auto* t = static_cast<TickCount*>(data);
+    ++t->ticks;
+    t->results += Read(Lese, ReadMeasurands, 1);
+    t->results += Write(Lese, WriteResetMeter, 1, 0);
+    return 0;
+}
+
+TEST_F(TcpPeer, ATimerTickDuringTheWaitStartsNoSecondRequest) {
     start({"--fault", "late", "--delay", "0.6"});
-    {
-        Intruder intruder;
-        intruder.fire();
-        EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
-        EXPECT_EQ(intruder.calls, 1);
-        EXPECT_EQ(intruder.results, 0) << "the nested Read and Write return 0 at once";
-    }
-    EXPECT_TRUE(messageLog().empty()) << "and show nothing";
+    TickCount count;
+    const int panel = NewPanel(0, "live window", 0, 0, 100, 100);
+    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(panel, timer, readOnTick, &count);
+    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 0);
+    DiscardPanel(panel);
+    EXPECT_GE(count.ticks, 3) << "the timer ticked inside the wait";
+    EXPECT_EQ(count.results, 0) << "each nested Read and Write returned 0 at once";
+    EXPECT_TRUE(messageLog().empty()) << "and showed nothing";
+    EXPECT_EQ(received().size(), 1u) << "and sent nothing";
     ASSERT_TRUE(fault("normal"));
-    EXPECT_EQ(received().size(), 1u);
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);  // the link is free again
 }
 

@@ -15,7 +15,7 @@
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
-#include "runtime/tcp/loop_standin.h"
+#include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
