@@ -81,12 +81,6 @@ std::string join(const std::string& dir, const std::string& rel) {
 
 }  // namespace
 
-std::string projectDir() {
-    const char* e = std::getenv("KOLVDESK_PROJECT_DIR");
-    if (e && *e) return e;
-    return KOLV_DEFAULT_PROJECT_DIR;
-}
-
 std::string resourcePath(const std::string& path) { return join(projectDir(), path); }
 
 const std::string& lastResourceError() { return lastError(); }
