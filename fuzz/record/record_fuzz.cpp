@@ -17,7 +17,7 @@
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
-#include "runtime/rs232/rs232.h"
+#include "fuzz/common/null_port.h"
 
 namespace {
 
@@ -27,16 +27,10 @@ void check(bool ok) {
 
 // A device that acknowledges every write: the first six request bytes and
 // their CRC. The frames sent are kept.
-class AckPort : public rt::ComBackend {
+class AckPort : public fuzz::NullPort {
 public:
     std::vector<std::vector<unsigned char>> frames;
     std::vector<unsigned char> reply;
-    int open(int, const std::string&, long, int, int, int, int, int) override { return 0; }
-    int close(int) override { return 0; }
-    int setTimeout(int, double) override { return 0; }
-    int setCtsMode(int, int) override { return 0; }
-    int flushIn(int) override { return 0; }
-    int flushOut(int) override { return 0; }
     int write(int, const char* buffer, int count) override {
         const auto* b = reinterpret_cast<const unsigned char*>(buffer);
         frames.emplace_back(b, b + count);
@@ -54,8 +48,6 @@ public:
         reply.clear();
         return n;
     }
-    int outQueueLength(int) override { return 0; }
-    int escape(int, int) override { return 0; }
 };
 
 bool finite(const kolv::DeviceConfig& r) {
