@@ -349,4 +349,31 @@ TEST_F(LateMeter, StaleEchoInTheQueueIsFlushedBeforeTheNextProbe) {
     EXPECT_EQ(Diagnose(CommPort, 5), 1);
 }
 
+// Two meters that both answer only after the receive time-out.
+class SlowBus : public SerialSim {
+protected:
+    void SetUp() override {
+        start({"--rtu", "--unit", "5", "--unit", "17", "--freeze", "--reply-delay", "0.3"});
+        RecTimeout = 200;
+        ASSERT_EQ(InitInterface(CommPort), 1);  // the new time-out
+    }
+};
+
+TEST_F(SlowBus, ALateReplyFromOneMeterIsNotTakenForTheNext) {
+    // Meter 5 answers the retry's request with the first reply; the retry's
+    // own reply is still on its way when meter 17 is asked the same thing.
+    ASSERT_TRUE(sim->setFloat(5, 100, 111.0f));
+    ASSERT_TRUE(sim->setFloat(17, 100, 222.0f));
+    DeviceAddr = 5;
+    ASSERT_EQ(Read(Lese, ReadMeasurands, 0), 1);
+    EXPECT_EQ(Measurands[0], 111.0f);
+    DeviceAddr = 17;
+    Measurands[0] = 0.0f;
+    if (Read(Lese, ReadMeasurands, 0)) {
+        EXPECT_EQ(Measurands[0], 222.0f) << "meter 5's reply taken for meter 17";
+    } else {
+        EXPECT_EQ(Measurands[0], 0.0f);  // or nothing at all
+    }
+}
+
 }  // namespace
