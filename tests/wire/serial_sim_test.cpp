@@ -376,4 +376,68 @@ TEST_F(SlowBus, ALateReplyFromOneMeterIsNotTakenForTheNext) {
     }
 }
 
+// Scripted faults on the line (tools/peers/faultpeer.py): register r holds r.
+class FaultLine : public SerialSim {
+protected:
+    void SetUp() override {
+        sim = Peer::faultPeer({"--rtu"});
+        ASSERT_TRUE(sim->ready()) << sim->error();
+        ASSERT_EQ(sim->kind(), "rtu");
+        ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
+        rt::setComBackend(nullptr);
+        CommType = LinkRS485;
+        CommPort = 1;
+        Baudrate = 3;
+        Parity = 3;
+        RTSFlow = 0;
+        RecTimeout = 200;
+        AutoPortClose = 1;
+        CommPortOpen = 0;
+        DeviceAddr = 5;
+        ASSERT_EQ(InitInterface(CommPort), 1);
+    }
+};
+
+TEST_F(FaultLine, RetriesOnTheRealPort) {
+    const struct {
+        const char* fault;  // control command; its settings stay until changed, so each names its count
+        int result;
+        int requests;
+        std::vector<MessageCall> messages;
+    } cases[] = {
+        {"fault normal count=100", 1, 1, {}},
+        {"fault badcrc count=1", 1, 2, {}},
+        {"fault badcrc count=100", 0, 4, {{"Error", 0, 4, 0.0}}},
+        {"fault split segments=3 gap=0.05 count=100", 1, 1, {}},  // one reply in three pieces
+        {"fault short count=2", 1, 3, {}},
+        {"fault exception count=1", 1, 2, {}},
+        {"fault wrongunit count=1", 1, 2, {}},
+        {"fault silent count=100", 0, 4, {{"Error", 0, 2, 0.0}}},
+        {"fault late delay=0.3 count=1", 1, 2, {}},  // the retry gets the late reply, same content
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        bool ok = false;
+        sim->command(c.fault, &ok);
+        ASSERT_TRUE(ok);
+        messageLog().clear();
+        DevStatus = 0;
+        EXPECT_EQ(Read(Lese, ReadDevStatus, 1), c.result);
+        EXPECT_EQ(DevStatus, c.result ? 400 : 0);
+        EXPECT_EQ(sim->command("requests"), std::to_string(c.requests));
+        EXPECT_EQ(messageLog(), c.messages);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let a stray reply land before the next case
+    }
+}
+
+TEST_F(FaultLine, ProbeTakesNoEchoFromAnotherUnit) {
+    bool ok = false;
+    sim->command("fault wrongunit", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Diagnose(CommPort, 5), 0);
+    EXPECT_EQ(RecBuffer[0], 6);  // the reply came, from unit 6
+    sim->command("fault normal", &ok);
+    EXPECT_EQ(Diagnose(CommPort, 5), 1);
+}
+
 }  // namespace
