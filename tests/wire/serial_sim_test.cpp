@@ -81,8 +81,10 @@ class SerialSim : public ::testing::Test {
 protected:
     std::unique_ptr<Peer> sim;
 
-    void start(const Peer::Args& args) {
-        sim = Peer::simulator(args);
+    void start(const Peer::Args& args) { attach(Peer::simulator(args)); }
+    // The peer's pty as COM1, the link settings, the port open.
+    void attach(std::unique_ptr<Peer> peer) {
+        sim = std::move(peer);
         ASSERT_TRUE(sim->ready()) << sim->error();
         ASSERT_EQ(sim->kind(), "rtu");
         ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
@@ -380,21 +382,9 @@ TEST_F(SlowBus, ALateReplyFromOneMeterIsNotTakenForTheNext) {
 class FaultLine : public SerialSim {
 protected:
     void SetUp() override {
-        sim = Peer::faultPeer({"--rtu"});
-        ASSERT_TRUE(sim->ready()) << sim->error();
-        ASSERT_EQ(sim->kind(), "rtu");
-        ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
-        rt::setComBackend(nullptr);
-        CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 3;
-        RTSFlow = 0;
+        attach(Peer::faultPeer({"--rtu"}));
         RecTimeout = 200;
-        AutoPortClose = 1;
-        CommPortOpen = 0;
-        DeviceAddr = 5;
-        ASSERT_EQ(InitInterface(CommPort), 1);
+        ASSERT_EQ(InitInterface(CommPort), 1);  // the new time-out
     }
 };
 
