@@ -350,10 +350,10 @@ bool runLoop(double until, const std::function<bool()>& stop) {
     LoopScope scope;
     for (;;) {
         if (stop && stop()) return true;
-        if (stepOnce()) continue;
+        bool did = stepOnce();
         if (stop && stop()) return true;
         if (rt::clock().monotonic() >= until) return false;
-        waitIdle(until);
+        if (!did) waitIdle(until);
     }
 }
 
