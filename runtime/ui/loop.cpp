@@ -114,7 +114,7 @@ void dispatchInput(Input in) {
         MenuBar* m = liveMenuBar(in.menuBar);
         if (!m || !acceptsInput(m->panel)) return block();
         Panel* p = livePanel(m->panel);
-        if (!p || !p->visible || !p->menuBarVisible) return block();
+        if (!p || !p->visible || (!p->menuBarVisible && !in.fromToolbar)) return block();
         MenuItem* it = m->find(in.item);
         if (!it || it->dimmed || it->isMenu || it->separator) return block();
         // A dimmed pull-down menu shuts out its items too.

@@ -302,6 +302,7 @@ struct Input {
     int menuBar = 0, item = 0;
     std::optional<Value> value;   // Commit / ValueChanged: the new value
     std::optional<int> index;     // Commit / ValueChanged on rings, lists, trees: the new index
+    bool fromToolbar = false;     // Menu: a toolbar button, which works while the menu bar is hidden
     // Filled in when the input has been dispatched (test driver reads it).
     std::shared_ptr<struct InputResult> result;
 };
@@ -313,6 +314,11 @@ struct InputResult {
 
 void postInput(Input in);
 bool inputPending();
+
+// Called by InitCVIRTEEx with the program's argument vector (nullptr-terminated);
+// the Qt view sets one up to create its application object. Returning false
+// makes InitCVIRTEEx fail.
+void setInitHook(std::function<bool(char** argv)> hook);
 
 // Size of the screen a maximised top-level panel fills (the view sets the real one).
 void setScreenSize(int width, int height);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "runtime/clock.h"
+#include "runtime/ui/loop.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 
@@ -473,6 +475,55 @@ TEST_F(Model, PrintRequestsSnapshotThePanel) {
     EXPECT_TRUE(r.controls[0].visible);
     EXPECT_EQ(r.controls[0].text, "12:00:00");
     EXPECT_EQ(std::get<int>(r.printAttrs.at(ATTR_PRINT_1327)), 1);
+}
+
+// Guarantee 6: the view hears of every change before the call returns, and
+// nothing it does dispatches a callback.
+struct RecordingView : rt::ui::View {
+    std::vector<std::pair<rt::ui::Change, int>> changes;
+    void changed(rt::ui::Change what, int, int ctrl) override {
+        EXPECT_FALSE(rt::loopRunning());
+        changes.emplace_back(what, ctrl);
+    }
+};
+
+TEST_F(Model, TheViewIsToldAtOnce) {
+    RecordingView v;
+    rt::ui::setView(&v);
+    int p = NewPanel(0, "p", 0, 0, 300, 400);
+    int c = NewCtrl(p, CTRL_STRING, "s", 0, 0);
+    InstallCtrlCallback(p, c, recordCtrl, nullptr);
+    using rt::ui::Change;
+    auto last = [&] { return v.changes.empty() ? Change::PanelAttr : v.changes.back().first; };
+    DisplayPanel(p);
+    EXPECT_TRUE(std::count(v.changes.begin(), v.changes.end(), std::make_pair(Change::PanelShown, 0)));
+    SetCtrlVal(p, c, "busy");
+    EXPECT_EQ(last(), Change::ControlValue);
+    EXPECT_EQ(v.changes.back().second, c);
+    SetCtrlAttribute(p, c, ATTR_VISIBLE, 0);
+    EXPECT_EQ(last(), Change::ControlAttr);
+    int q = NewPanel(p, "popup", 0, 0, 10, 10);
+    v.changes.clear();
+    InstallPopup(q);
+    EXPECT_TRUE(std::count(v.changes.begin(), v.changes.end(), std::make_pair(Change::Popups, 0)));
+    EXPECT_TRUE(calls.log.empty());
+    rt::ui::setView(nullptr);
+}
+
+TEST_F(Model, PasswordsAreNeverShown) {
+    int p = NewPanel(0, "p", 0, 0, 300, 400);
+    int s = NewCtrl(p, CTRL_STRING, "pw", 0, 0);
+    EXPECT_EQ(PasswordCtrl_ConvertFromString(p, s), s);
+    PasswordCtrl_SetAttribute(p, s, ATTR_PASSWORD_MAX_LENGTH, 29);
+    ui.commit(p, s, std::string(40, 'x'));
+    char pw[64];
+    EXPECT_EQ(PasswordCtrl_GetAttribute(p, s, ATTR_PASSWORD_VAL, pw), 0);
+    EXPECT_EQ(std::string(pw), std::string(29, 'x'));
+    EXPECT_EQ(ui.shown(p, s), std::string(29, '*'));
+    PrintPanel(p, "", 1, 0, 1);
+    EXPECT_EQ(ui.printRequests().back().controls[0].text, std::string(29, '*'));
+    int plain = NewCtrl(p, CTRL_STRING, "plain", 0, 0);
+    EXPECT_LT(PasswordCtrl_GetAttribute(p, plain, ATTR_PASSWORD_VAL, pw), 0);
 }
 
 }  // namespace
