@@ -279,8 +279,9 @@ void clearPrintRequests();
 
 // ---- user input ----------------------------------------------------------
 
-// One piece of user input. The loop dispatches it in order; input for a panel
-// that a popup shuts out (acceptsInput false) is dropped.
+// One piece of user input. The loop dispatches it in order; input is dropped
+// when a popup shuts its panel out (acceptsInput false), when the panel or one
+// of its parents is hidden, or when the control is hidden or dimmed.
 struct Input {
     enum Type {
         Commit,        // EVENT_COMMIT to the control (value applied first when set)

@@ -304,6 +304,7 @@ TEST(LoopRealClock, ProcessSystemEventsDoesNotSpin) {
 TEST_F(Loop, DeferredCallRunsAfterTheDefaultAction) {
     static int seen = -1;
     int p = NewPanel(0, "p", 0, 0, 300, 300);
+    DisplayPanel(p);
     int tree = NewCtrl(p, CTRL_TREE, "t", 0, 0);
     for (int i = 0; i < 3; ++i) InsertTreeItem(p, tree, VAL_SIBLING, -1, VAL_LAST, "x", "", nullptr, i);
     SetCtrlIndex(p, tree, 1);
@@ -323,6 +324,7 @@ TEST_F(Loop, DeferredCallRunsAfterTheDefaultAction) {
 
 TEST_F(Loop, InputToDimmedHiddenOrIndicatorControlsIsDropped) {
     int p = NewPanel(0, "p", 0, 0, 300, 300);
+    DisplayPanel(p);
     int n = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     InstallCtrlCallback(p, n, logCtrl, nullptr);
     SetCtrlAttribute(p, n, ATTR_DIMMED, 1);
@@ -333,12 +335,25 @@ TEST_F(Loop, InputToDimmedHiddenOrIndicatorControlsIsDropped) {
     SetCtrlAttribute(p, n, ATTR_CTRL_MODE, VAL_HOT);
     SetCtrlAttribute(p, n, ATTR_VISIBLE, 0);
     EXPECT_TRUE(ui.commit(p, n, 3.0).blocked);
+    SetCtrlAttribute(p, n, ATTR_VISIBLE, 1);
+    HidePanel(p);  // a hidden window (or one inside it) gets no input
+    EXPECT_TRUE(ui.commit(p, n, 4.0).blocked);
+    int child = NewPanel(p, "child", 0, 0, 10, 10);
+    DisplayPanel(child);
+    int cn = NewCtrl(child, CTRL_NUMERIC, "n", 0, 0);
+    InstallCtrlCallback(child, cn, logCtrl, nullptr);
+    EXPECT_TRUE(ui.commit(child, cn, 4.0).blocked);
+    EXPECT_TRUE(ui.closeBox(child).blocked);
+    DisplayPanel(p);
+    EXPECT_TRUE(ui.commit(child, cn, 4.0).dispatched);
+    lg.events.clear();
     EXPECT_TRUE(lg.events.empty());
     EXPECT_DOUBLE_EQ(ui.doubleVal(p, n), 0.0);
 }
 
 TEST_F(Loop, KeysAndClicksCarryTheirData) {
     int p = NewPanel(0, "p", 0, 0, 300, 300);
+    DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TABLE, "t", 0, 0);
     InstallCtrlCallback(p, t, +[](int, int, int event, void*, int key, int) {
         lg.events.push_back(std::to_string(event) + ":" + std::to_string(key));
@@ -354,6 +369,7 @@ TEST_F(Loop, KeysAndClicksCarryTheirData) {
 
 TEST_F(Loop, PanelEventsAndQuit) {
     int p = NewPanel(0, "p", 0, 0, 300, 300);
+    DisplayPanel(p);
     static std::vector<int> ev;
     ev.clear();
     InstallPanelCallback(p, +[](int, int event, void*, int, int) {
@@ -389,6 +405,26 @@ TEST_F(Loop, DialogsGoThroughTheDriver) {
     EXPECT_EQ(ui.fileDialogs()[1].request.buttonLabel, VAL_LOAD_BUTTON);
     EXPECT_EQ(FileSelectPopup("", "", "", "", 0, 0, 0, 1, 0, path), VAL_NO_FILE_SELECTED);  // unexpected
     EXPECT_EQ(ui.unexpectedDialogs(), 1);
+}
+
+// A commit the callback swallows does not end a wait; stacked message panels
+// are answered by their resource id.
+TEST_F(Loop, GetUserEventSkipsSwallowedCommits) {
+    int err = LoadPanel(0, "MainPan.uir", 7);
+    int warn = LoadPanel(err, "MainPan.uir", 29);
+    InstallPopup(err);
+    InstallPopup(warn);
+    InstallCtrlCallback(warn, 5, +[](int, int, int, void*, int, int) { return 1; }, nullptr);
+    ui.answerPanel(29, 5);   // swallowed
+    ui.answerPanel(29, 4);
+    int panel = 0, ctrl = 0;
+    EXPECT_EQ(GetUserEvent(1, &panel, &ctrl), EVENT_COMMIT);
+    EXPECT_EQ(panel, warn);
+    EXPECT_EQ(ctrl, 4);
+    RemovePopup(0);
+    ui.answerPanel(7, 4);
+    EXPECT_EQ(GetUserEvent(1, &panel, &ctrl), EVENT_COMMIT);
+    EXPECT_EQ(panel, err);
 }
 
 TEST_F(Loop, AWaitNobodyCanAnswerFailsLoudly) {

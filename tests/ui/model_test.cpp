@@ -47,6 +47,7 @@ protected:
 // Guarantee 2: changes made by code never fire a callback.
 TEST_F(Model, CodeChangesFireNoCallback) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     InstallPanelCallback(p, recordPanel, nullptr);
     struct Case { int kind; };
     for (int kind : {CTRL_NUMERIC, CTRL_STRING, CTRL_RING, CTRL_LIST_BOX, CTRL_CHECK_BOX, CTRL_TIMER, CTRL_TABLE}) {
@@ -85,6 +86,7 @@ TEST_F(Model, CodeChangesFireNoCallback) {
 // Guarantee 3: a discarded handle is never reused and every call on it fails.
 TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int child = NewPanel(p, "child", 0, 0, 100, 100);
     int c = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     int mb = LoadMenuBar(p, "MainPan.uir", 2);
@@ -114,6 +116,7 @@ TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
 // Guarantee 3: a callback may discard its own panel.
 TEST_F(Model, CallbackDiscardsItsOwnPanel) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int child = NewPanel(p, "child", 0, 0, 100, 100);
     int b = NewCtrl(child, CTRL_COMMAND_BUTTON, "close", 0, 0);
     InstallCtrlCallback(child, b, recordCtrl, nullptr);
@@ -140,6 +143,7 @@ TEST_F(Model, CallbackDiscardsItsOwnPanel) {
 
 TEST_F(Model, NumericRangePrecisionAndTypes) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int n = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     SetCtrlAttribute(p, n, ATTR_MIN_VALUE, -5.0);
     SetCtrlAttribute(p, n, ATTR_MAX_VALUE, 10);
@@ -171,6 +175,7 @@ TEST_F(Model, NumericRangePrecisionAndTypes) {
 
 TEST_F(Model, TextIntoCharArraysIsBounded) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int s = NewCtrl(p, CTRL_STRING, "s", 0, 0);
     SetCtrlVal(p, s, "0123456789");
     char small[5];
@@ -195,6 +200,7 @@ TEST_F(Model, TextIntoCharArraysIsBounded) {
 
 TEST_F(Model, RingsAndListsByValueAndIndex) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int r = NewCtrl(p, CTRL_RING, "r", 0, 0);
     InsertListItem(p, r, -1, "zero", 10);
     InsertListItem(p, r, -1, "one", 20);
@@ -246,6 +252,7 @@ TEST_F(Model, RingsAndListsByValueAndIndex) {
 
 TEST_F(Model, TreeItemsPointsAndContextMenu) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TREE, "t", 20, 10);
     SetCtrlAttribute(p, t, ATTR_WIDTH, 200);
     SetCtrlAttribute(p, t, ATTR_HEIGHT, 200);
@@ -296,6 +303,7 @@ TEST_F(Model, TreeItemsPointsAndContextMenu) {
 
 TEST_F(Model, TableCellsRowsAndSelection) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TABLE, "t", 0, 0);
     InsertTableColumns(p, t, -1, 14, VAL_CELL_STRING);
     InsertTableRows(p, t, -1, 19, VAL_CELL_STRING);
@@ -341,6 +349,7 @@ TEST_F(Model, TableCellsRowsAndSelection) {
 
 TEST_F(Model, GraphPlotsAxesAndCursors) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int g = NewCtrl(p, CTRL_GRAPH, "g", 0, 0);
     double x[] = {0, 1, 2, 3}, y[] = {5, -1, 7, 2};
     int h = PlotXY(p, g, x, y, 4, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID, 1, VAL_RED);
@@ -385,6 +394,7 @@ TEST_F(Model, GraphPlotsAxesAndCursors) {
 
 TEST_F(Model, AttributesByNumberKeepUnknownOnes) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int c = NewCtrl(p, CTRL_TEXT_MSG, "v", 0, 0);
     SetCtrlAttribute(p, c, ATTR_TEXT_COLOR, VAL_RED);
     SetCtrlAttribute(p, c, ATTR_VALUE_TEXT_COLOR, VAL_RED);
@@ -491,6 +501,7 @@ TEST_F(Model, TheViewIsToldAtOnce) {
     RecordingView v;
     rt::ui::setView(&v);
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int c = NewCtrl(p, CTRL_STRING, "s", 0, 0);
     InstallCtrlCallback(p, c, recordCtrl, nullptr);
     using rt::ui::Change;
@@ -512,6 +523,7 @@ TEST_F(Model, TheViewIsToldAtOnce) {
 
 TEST_F(Model, PasswordsAreNeverShown) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int s = NewCtrl(p, CTRL_STRING, "pw", 0, 0);
     EXPECT_EQ(PasswordCtrl_ConvertFromString(p, s), s);
     PasswordCtrl_SetAttribute(p, s, ATTR_PASSWORD_MAX_LENGTH, 29);
