@@ -104,11 +104,14 @@ void moveActive(int panel, int ctrl, int delta) {
     }
 }
 
-// The user can only reach a panel that is on the screen: it and every parent shown.
+// The user can only reach a panel that is on the screen: it and every parent
+// shown. An installed popup is a window of its own, whatever its parent.
 bool onScreen(int panel) {
+    const auto& pops = st().popups;
     for (int h = panel; h != 0;) {
         Panel* p = livePanel(h);
         if (!p || !p->visible) return false;
+        if (std::find(pops.begin(), pops.end(), h) != pops.end()) return true;
         h = p->parent;
     }
     return true;
