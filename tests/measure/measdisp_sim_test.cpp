@@ -5,6 +5,7 @@
 #include <set>
 
 #include "meas_fixture.h"
+#include "link/TCP_Komm.h"
 #include "tests/support/peer.h"
 
 using namespace kolv;
@@ -134,6 +135,76 @@ TEST_F(MeasDispSim, SilentDeviceThenBackAgain) {
     EXPECT_TRUE(black(28));
     EXPECT_EQ(text(28), "0.950");
     EXPECT_EQ(ui.intVal(p, MEAS_LED), 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- gateway
+
+namespace {
+
+std::string gatewayHost;
+const char* GatewayHost(int) { return gatewayHost.c_str(); }
+
+// The meter behind a simulated gateway that answers each request after 0.3 s:
+// the link's wait for the reply runs the event loop, so the user's close
+// button can come in between.
+class MeasDispGateway : public MeasWindowTest {
+protected:
+    static inline std::unique_ptr<kolv::test::Peer> sim;
+
+    static void SetUpTestSuite() {
+        sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "1:extended", "--reply-delay", "0.3"});
+    }
+    static void TearDownTestSuite() { sim.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
+        MeasWindowTest::SetUp();
+        gatewayHost = sim->host();
+        CommType = LinkGateway;
+        GatewayIndex = 0;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayHost;
+        TCPDevAddr = 1;
+        ASSERT_EQ(InitInterface(CommPort), 1);
+        sim->clearLog();
+    }
+    void TearDown() override {
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
+        TCPPort = DefaultTCPPort;
+        MeasWindowTest::TearDown();
+    }
+};
+
+TEST_F(MeasDispGateway, ShowsTheMeterBehindTheGateway) {
+    SetDevice(4, 1);
+    ASSERT_TRUE(sim->setFloat(1, MeasRegister(0 + 1), 231.26f));
+    const int p = OpenWindow();
+    EXPECT_EQ(ui.title(p), "Measurements");
+    ui.advance(0.01);
+    EXPECT_EQ(text(27), "231.3");
+    EXPECT_TRUE(black(27));
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(MeasDispGateway, ClosedWhileTheReplyIsDelayed) {
+    SetDevice(4, 1);
+    const int p = OpenWindow();
+    FormatRecorder recorder;
+    DataAvailable = ReplyOk;
+    ui.then([&] { ui.commit(p, MEAS_CLOSE); }, [] { return DataAvailable == ReplyPending; });
+    ui.advance(0.01);
+    EXPECT_EQ(ui.pendingSteps(), 0u);
+    EXPECT_FALSE(ui.exists(p));
+    EXPECT_EQ(shell().showMainPanel, 1);
+    EXPECT_EQ(recorder.calls, 0);  // nothing was written to the discarded window
+    ui.advance(5.0);
+    int measRequests = 0;
+    for (const auto& r : sim->requests())
+        if (r.fc == 3 && r.reg == 100) ++measRequests;
+    EXPECT_EQ(measRequests, 1);  // its timer is gone with it
 }
 
 }  // namespace
