@@ -156,6 +156,11 @@ std::string displayText(int panel, int ctrl) {
         return buf;
     }
     if (c->kind == Kind::CommandButton || c->kind == Kind::Decoration || c->kind == Kind::Picture) return c->label;
+    if (auto m = c->attrs.find(ATTR_PASSWORD_MASK_CHARACTER); m != c->attrs.end() && c->kind == Kind::String) {
+        int ch = '*';
+        detail::toInt(m->second, &ch);
+        return std::string(std::get<std::string>(c->value).size(), static_cast<char>(ch));
+    }
     if (c->kind == Kind::Table || c->kind == Kind::Graph || c->kind == Kind::Timer) return "";
     return valueText(c->value);
 }
@@ -594,6 +599,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
     if (c->kind == Kind::Numeric) c->dataType = DataType::Double, c->value = 0.0;
     if (c->kind == Kind::String || c->kind == Kind::TextBox || c->kind == Kind::TextMsg)
         c->dataType = DataType::String, c->value = std::string();
+    if (c->kind == Kind::ListBox) c->dataType = DataType::String;
     if (c->kind == Kind::Timer) st().timers.insert({panel, id});
     p->controls.push_back(std::move(c));
     notify(Change::ControlCreated, panel, id);
@@ -1148,4 +1154,50 @@ int SetActiveGraphCursor(int panel, int ctrl, int cursor) {
     c->activeCursor = cursor;
     notify(Change::ControlAttr, panel, ctrl);
     return 0;
+}
+
+// ---- password controls -------------------------------------------------------------
+
+int PasswordCtrl_ConvertFromString(int panel, int ctrl) {
+    int err = 0;
+    Control* c = liveCtrl(panel, ctrl, &err);
+    if (!c) return err;
+    if (c->kind != Kind::String) return UIE_WRONG_KIND;
+    c->attrs[ATTR_PASSWORD_MASK_CHARACTER] = '*';
+    notify(Change::ControlAttr, panel, ctrl);
+    return ctrl;
+}
+
+static Control* passwordCtrl(int panel, int ctrl, int* err) {
+    Control* c = liveCtrl(panel, ctrl, err);
+    if (c && !c->attrs.count(ATTR_PASSWORD_MASK_CHARACTER)) {
+        *err = UIE_WRONG_KIND;
+        return nullptr;
+    }
+    return c;
+}
+
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, int value) {
+    int err = 0;
+    Control* c = passwordCtrl(panel, ctrl, &err);
+    if (!c) return err;
+    if (attr == ATTR_PASSWORD_MASK_CHARACTER) c->attrs[attr] = value;
+    else if (attr == ATTR_PASSWORD_MAX_LENGTH) return SetCtrlAttribute(panel, ctrl, ATTR_MAX_ENTRY_LENGTH, value);
+    else return UIE_BAD_ATTRIBUTE;
+    notify(Change::ControlAttr, panel, ctrl);
+    return 0;
+}
+
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, const char* value) {
+    int err = 0;
+    if (!passwordCtrl(panel, ctrl, &err)) return err;
+    if (attr != ATTR_PASSWORD_VAL) return UIE_BAD_ATTRIBUTE;
+    return SetCtrlVal(panel, ctrl, value ? value : "");
+}
+
+int PasswordCtrl_GetAttribute(int panel, int ctrl, int attr, std::string& out) {
+    int err = 0;
+    if (!passwordCtrl(panel, ctrl, &err)) return err;
+    if (attr != ATTR_PASSWORD_VAL) return UIE_BAD_ATTRIBUTE;
+    return GetCtrlVal(panel, ctrl, out);
 }

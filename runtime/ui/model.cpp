@@ -222,7 +222,18 @@ void resetAll() {
 using namespace rt::ui;
 using namespace rt::ui::internal;
 
-int InitCVIRTEEx(int, char**, int) { return 1; }
+namespace {
+std::function<bool(char**)>& initHook() {
+    static std::function<bool(char**)> h;
+    return h;
+}
+}  // namespace
+void rt::ui::setInitHook(std::function<bool(char**)> hook) { initHook() = std::move(hook); }
+
+int InitCVIRTEEx(int, char** argv, int) {
+    if (initHook() && !initHook()(argv)) return 0;
+    return 1;
+}
 
 // ---- panels --------------------------------------------------------------------
 

@@ -206,6 +206,14 @@ void Driver::answerPopup(int ctrl, const Value& value) {
         [] { return rt::ui::topPopup() != 0; });
 }
 
+void Driver::answerPanel(int resourceId, int ctrl) {
+    auto top = [resourceId] {
+        const rt::ui::Panel* p = rt::ui::panel(rt::ui::topPopup());
+        return p && p->resourceId == resourceId;
+    };
+    then([this, ctrl] { commit(rt::ui::topPopup(), ctrl); }, top);
+}
+
 void Driver::answerPopupWith(std::function<void(int)> prepare, int ctrl) {
     then(
         [this, prepare, ctrl] {

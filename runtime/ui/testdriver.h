@@ -61,7 +61,8 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     // ---- acting as the user --------------------------------------------------
-    // Sets the control's value (as typed or picked) and sends EVENT_COMMIT.
+    // Sets the control's value (as typed or picked; for rings the item value)
+    // and sends EVENT_COMMIT.
     Result commit(int panel, int ctrl);
     Result commit(int panel, int ctrl, int value);
     Result commit(int panel, int ctrl, double value);
@@ -103,6 +104,9 @@ public:
     // When a popup is up: commits ctrl of the top popup (with a value when given).
     void answerPopup(int ctrl);
     void answerPopup(int ctrl, const rt::ui::Value& value);
+    // When the top popup is panel `resourceId` of the resource (e.g. 7, PnlError):
+    // commits its control ctrl. Use it when popups stack.
+    void answerPanel(int resourceId, int ctrl);
     // As answerPopup, but first runs prepare(popupHandle) (e.g. tick a check box).
     void answerPopupWith(std::function<void(int popup)> prepare, int ctrl);
     size_t pendingSteps() const { return steps_.size(); }

@@ -108,6 +108,9 @@ enum {
     ATTR_ENABLED = 1271,            // timer
     ATTR_MAX_ENTRY_LENGTH = 1400,   // string controls (0 = no limit)
     ATTR_DATA_TYPE = 1401,          // read only: VAL_INTEGER, VAL_DOUBLE, VAL_FLOAT, VAL_STRING
+    ATTR_PASSWORD_MASK_CHARACTER = 1410,  // password controls
+    ATTR_PASSWORD_MAX_LENGTH = 1411,
+    ATTR_PASSWORD_VAL = 1412,
     ATTR_VISIBLE_ROWS = 1521,       // table
     ATTR_VISIBLE_COLUMNS = 1522,    // table
     ATTR_TREE_1901 = 1901,
@@ -473,6 +476,23 @@ int FileSelectPopup(const char* defaultDir, const char* defaultFile, const char*
 int SetSystemPopupsAttribute(int attr, int value);
 int SetWaitCursor(int on);
 int GetWaitCursorState();
+
+// ---- password controls -------------------------------------------------------
+// Turns a string control into a password control: the view and print
+// requests show one mask character ('*') per character; the text itself is
+// read with PasswordCtrl_GetAttribute (ATTR_PASSWORD_VAL) or GetCtrlVal.
+// Returns the control id.
+int PasswordCtrl_ConvertFromString(int panel, int ctrl);
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, int value);          // mask character, max length
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, const char* value);  // ATTR_PASSWORD_VAL
+int PasswordCtrl_GetAttribute(int panel, int ctrl, int attr, std::string& out);   // ATTR_PASSWORD_VAL
+template <class B> requires rt::ui::detail::CharBuffer<B>
+int PasswordCtrl_GetAttribute(int panel, int ctrl, int attr, B&& buf) {
+    std::string s;
+    int r = PasswordCtrl_GetAttribute(panel, ctrl, attr, s);
+    if (r >= 0) rt::ui::detail::copyText(buf, s);
+    return r;
+}
 
 // ---- printing -------------------------------------------------------------------
 // Records the request (rt::ui::printRequests) and hands it to the view.
