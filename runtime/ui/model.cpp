@@ -584,7 +584,7 @@ int SetSystemPopupsAttribute(int attr, int value) {
 
 int SetWaitCursor(int on) {
     st().waitCursor = on ? 1 : 0;
-    notify(Change::PanelAttr, 0);
+    notify(Change::WaitCursor, 0);
     return 0;
 }
 int GetWaitCursorState() { return st().waitCursor; }

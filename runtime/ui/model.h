@@ -226,6 +226,7 @@ enum class Change {
     MenuBar,      // menu bar loaded, discarded, item changed (panel = its panel)
     Popups,       // popup stack changed
     ActivePanel,
+    WaitCursor,   // SetWaitCursor (panel 0)
 };
 
 // What the user asked to print, with a snapshot of the panel at that moment.
