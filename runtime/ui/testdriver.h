@@ -171,5 +171,19 @@ struct Unbound { std::string where; std::string name; rt::CallbackForm form; };
 std::vector<Unbound> unboundCallbacks(const std::string& uirFile = "MainPan.uir");
 // Every callback name the resource binds, with its form.
 std::vector<std::pair<std::string, rt::CallbackForm>> boundCallbackNames(const std::string& uirFile = "MainPan.uir");
+// Registers a do-nothing callback under each name that is not yet registered
+// in its form; returns the names it stubbed, so a test can show which
+// callbacks are still missing.
+std::vector<std::string> registerStubs(const std::vector<std::pair<std::string, rt::CallbackForm>>& names);
+// Reads binding lists ("<form> <name>" per line, '#' comments) from every
+// *.txt file of a folder. Malformed lines are returned in `errors`.
+std::vector<std::pair<std::string, rt::CallbackForm>> readBindingLists(const std::string& folder,
+                                                                        std::vector<std::string>* errors = nullptr);
+
+// Checks that panel `resourceId` of the resource has these controls with
+// these kinds (and at least minItems items); returns one line per problem.
+struct ExpectedCtrl { int id; rt::ui::Kind kind; int minItems = 0; };
+std::vector<std::string> checkControls(int resourceId, const std::vector<ExpectedCtrl>& expected,
+                                       const std::string& uirFile = "MainPan.uir");
 
 }  // namespace rt::test
