@@ -3,6 +3,7 @@
 #include "runtime/ui/testdriver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,10 @@ Driver::Driver() {
 }
 
 Driver::~Driver() {
+    if (!steps_.empty())
+        std::fprintf(stderr, "test driver: %zu queued step(s) never ran\n", steps_.size());
+    if (unexpected_)
+        std::fprintf(stderr, "test driver: %d dialog(s) came unasked and were answered by default\n", unexpected_);
     rt::setIdleHook(nullptr);
     rt::ui::resetAll();
 }
@@ -156,9 +161,10 @@ Result Driver::resizePanel(int panel, int width, int height) {
     in.data2 = height;
     return send(std::move(in));
 }
-Result Driver::chooseMenu(int menuBar, int item) {
+Result Driver::chooseMenu(int menuBar, int item, bool fromToolbar) {
     Input in;
     in.type = Input::Menu;
+    in.fromToolbar = fromToolbar;
     in.menuBar = menuBar;
     in.item = item;
     return send(std::move(in));

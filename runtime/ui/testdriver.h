@@ -86,7 +86,8 @@ public:
     Result clickPanel(int panel, int x = 0, int y = 0);
     Result closeBox(int panel);
     Result resizePanel(int panel, int width, int height);
-    Result chooseMenu(int menuBar, int item);
+    // fromToolbar: a toolbar button bound to the item (works while the menu bar is hidden).
+    Result chooseMenu(int menuBar, int item, bool fromToolbar = false);
     // Chooses the menu item on the menu bar shown on `panel`.
     Result chooseMenuOn(int panel, int item);
     Result chooseCtxMenu(int panel, int ctrl, int itemId);
