@@ -339,7 +339,8 @@ void waitIdle(double until) {
     if (dt <= 0) return;
     auto fds = watchedFds();
     if (ls().idleHook) {
-        double w = (std::isinf(dt) && fds.empty()) ? kInf : dt;
+        // A watched fd can wake the loop, so the wait is not endless then.
+        double w = std::isinf(dt) && !fds.empty() ? 1.0 : dt;
         if (ls().idleHook(w)) return;
         if (!st().input.empty() || !st().deferred.empty()) return;
     }
