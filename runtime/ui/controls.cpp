@@ -289,6 +289,14 @@ int setCtrlAttr(int panel, int ctrl, int attr, Value v) {
         c->attrs[attr] = i;
         fixListHeight(*c);
         break;
+    case ATTR_VISIBLE_ROWS: case ATTR_VISIBLE_COLUMNS:
+        // A table's size follows the rows and columns it shows.
+        c->attrs[attr] = i;
+        if (c->kind == Kind::Table && i > 0) {
+            if (attr == ATTR_VISIBLE_ROWS) c->height = kTableHeaderHeight + i * kTableRowHeight;
+            else c->width = kTableHeaderWidth + i * kTableColumnWidth;
+        }
+        break;
     default:
         c->attrs[attr] = v;
         break;

@@ -184,6 +184,14 @@ void dispatchInput(Input in) {
         }
         return;
     }
+    case Input::Key:
+        if (in.ctrl == 0) {  // a key on the panel itself: to the panel callback
+            if (!livePanel(in.panel) || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
+            res.dispatched = true;
+            callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2);
+            return;
+        }
+        break;
     default: break;
     }
 

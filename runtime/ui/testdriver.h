@@ -81,6 +81,7 @@ public:
     Result clickTreeItem(int panel, int ctrl, int index);
     // EVENT_KEYPRESS: a character or VAL_ENTER_VKEY, VAL_UP_ARROW_VKEY,
     // VAL_DOWN_ARROW_VKEY; result.swallowed when the callback returned 1.
+    // ctrl 0: a key on the panel itself, to its panel callback.
     Result key(int panel, int ctrl, int key);
     // A click on the panel itself (EVENT_LEFT_CLICK to the panel callback).
     Result clickPanel(int panel, int x = 0, int y = 0);

@@ -413,12 +413,13 @@ TEST_F(Loop, PanelEventsAndQuit) {
     DisplayPanel(p);
     ui.resizePanel(p, 640, 480);
     ui.clickPanel(p, 10, 20);
+    ui.key(p, 0, 'x');
     int w = 0;
     GetPanelAttribute(p, ATTR_WIDTH, &w);
     EXPECT_EQ(w, 640);
     ui.then([&] { ui.closeBox(p); });
     EXPECT_EQ(RunUserInterface(), 3);
-    EXPECT_EQ(ev, (std::vector<int>{EVENT_PANEL_SIZE, EVENT_LEFT_CLICK, EVENT_CLOSE}));
+    EXPECT_EQ(ev, (std::vector<int>{EVENT_PANEL_SIZE, EVENT_LEFT_CLICK, EVENT_KEYPRESS, EVENT_CLOSE}));
 }
 
 TEST_F(Loop, DialogsGoThroughTheDriver) {
