@@ -185,6 +185,8 @@ void setScreenSize(int width, int height) {
 
 void resetAll() {
     auto& s = st();
+    s.view = nullptr;  // the view may already be gone
+    s.dialogs = nullptr;
     // Top-level panels first; DiscardPanel takes the children along.
     std::vector<int> tops;
     for (auto& [h, p] : s.panels)
