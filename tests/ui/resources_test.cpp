@@ -60,6 +60,16 @@ nlohmann::json readJson(const fs::path& p) {
     return nlohmann::json::parse(f);
 }
 
+// Every text must survive the trip into the model's Windows-1252.
+void expectWindows1252(const nlohmann::json& j, const std::string& where) {
+    if (j.is_string()) {
+        auto t = j.get<std::string>();
+        EXPECT_EQ(rt::ui::toUtf8(rt::ui::fromUtf8(t)), t) << where;
+    } else if (j.is_structured()) {
+        for (auto& e : j) expectWindows1252(e, where);
+    }
+}
+
 class Resources : public ::testing::Test {
 protected:
     void TearDown() override { rt::clearCallbackRegistry(); }
@@ -139,6 +149,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["panels"].contains(id)) << lang << " panel " << id;
             auto texts = readJson(lwl.parent_path() / idx["panels"][id].get<std::string>());
             EXPECT_EQ(texts["panel"].get<int>(), pe["id"].get<int>());
+            expectWindows1252(texts, std::string(lang) + " panel " + id);
             auto panel = readJson(dir / pe["file"].get<std::string>());
             for (auto& [cid, ct] : texts["controls"].items()) {
                 const nlohmann::json* ctrl = nullptr;
@@ -155,6 +166,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["menuBars"].contains(id)) << lang << " menu bar " << id;
             auto texts = readJson(lwl.parent_path() / idx["menuBars"][id].get<std::string>());
             auto bar = readJson(dir / me["file"].get<std::string>());
+            expectWindows1252(texts, std::string(lang) + " menu bar " + id);
             std::set<std::string> ids;
             std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& items) {
                 for (auto& i : items) {
