@@ -17,10 +17,6 @@
 #include "runtime/ui/internal.h"
 #include "runtime/ui/text.h"
 
-#ifndef KOLV_DEFAULT_PROJECT_DIR
-#define KOLV_DEFAULT_PROJECT_DIR "resources"
-#endif
-
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -81,12 +77,6 @@ std::string join(const std::string& dir, const std::string& rel) {
 }
 
 }  // namespace
-
-std::string projectDir() {
-    const char* e = std::getenv("KOLVDESK_PROJECT_DIR");
-    if (e && *e) return e;
-    return KOLV_DEFAULT_PROJECT_DIR;
-}
 
 std::string resourcePath(const std::string& path) { return join(projectDir(), path); }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/files.h"
+
 namespace rt {
 
-// The folder that holds "MainPan.uir": $KOLVDESK_PROJECT_DIR when set, else
-// the compile-time KOLV_DEFAULT_PROJECT_DIR (the source tree's resources/).
-std::string projectDir();
+// The folder that holds "MainPan.uir" is rt::projectDir() (runtime/files).
 
 // A path as the program writes it ("lang\\kolveng.lwl", "MainPan.uir"):
 // backslashes become '/', a relative path is taken from projectDir().

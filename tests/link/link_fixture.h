@@ -1,0 +1,67 @@
+#pragma once
+// Common set-up of the link tests: the link settings at their defaults, a
+// fake clock, the recording fake port, an empty message log.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/DeviceConfig.h"
+#include "fake_com.h"
+#include "link/Kommun.h"
+#include "link/Messages.h"
+#include "link/Telegrams.h"
+
+namespace kolvtest {
+
+inline std::string hex(const Bytes& b) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (uint8_t x : b) {
+        s += d[x >> 4];
+        s += d[x & 15];
+    }
+    return s;
+}
+inline Bytes unhex(const std::string& s) {
+    Bytes b;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return b;
+}
+inline Bytes sent() { return Bytes(kolv::SendBuffer, kolv::SendBuffer + kolv::SndLen); }
+
+class LinkTest : public ::testing::Test {
+protected:
+    rt::ScopedFakeClock clock;
+    FakeCom com;
+
+    void SetUp() override {
+        using namespace kolv;
+        CommType = LinkRS485;
+        CommPort = 1;
+        Baudrate = 3;
+        Parity = 0;
+        RTSFlow = 0;
+        RecTimeout = 200;
+        AutoPortClose = 1;
+        CommPortOpen = 0;
+        DeviceAddr = 5;
+        TCPDevAddr = 1;
+        status = 0;
+        messageLog().clear();
+    }
+    void TearDown() override {
+        // Leave the port closed for the next test.
+        kolv::AutoPortClose = 1;
+        if (kolv::CommType > kolv::LinkRS485) kolv::CommType = kolv::LinkRS485;
+        kolv::CloseInterface();
+    }
+    // Opens the port with the current settings and forgets the calls so far.
+    void open() {
+        ASSERT_EQ(kolv::InitInterface(kolv::CommPort), 1);
+        com.calls.clear();
+    }
+};
+
+}  // namespace kolvtest

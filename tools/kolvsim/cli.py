@@ -1,0 +1,215 @@
+"""Argument parsing and start-up of the simulator."""
+import argparse
+import asyncio
+import json
+import os
+import signal
+import sys
+
+from .meter import Meter
+from .server import Simulator, is_loopback
+
+USAGE = """\
+Transports (one of them):
+  --tcp PORT        Modbus/TCP gateway: every --unit is a meter, absent units
+                    get exception 0x0B; PORT 0 picks a free port
+  --ostrabox PORT   Modbus/TCP of an Ostrabox module: reads for unit 0xFF,
+                    writes for the meter's address (--unit)
+  --rtu             Modbus RTU on a new pseudo-terminal (8N1); the program
+                    opens the printed device path
+Once listening it prints one line on stdout:
+  READY tcp 127.0.0.1 PORT control CPORT
+  READY ostrabox 127.0.0.1 PORT control CPORT
+  READY rtu /dev/pts/N control CPORT
+"""
+
+
+def parse_unit(text):
+    """"5" or "5:basic"."""
+    addr, _, model = text.partition(":")
+    try:
+        unit = int(addr, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a unit address: %s" % text)
+    if not 1 <= unit <= 247:
+        raise argparse.ArgumentTypeError("unit addresses are 1..247: %s" % text)
+    if model not in ("", "basic", "extended"):
+        raise argparse.ArgumentTypeError("model is basic or extended: %s" % text)
+    return unit, model or None
+
+
+def parse_set(text):
+    """"REG=VALUE", both decimal or 0x hexadecimal."""
+    reg, sep, value = text.partition("=")
+    try:
+        r, v = int(reg, 0), int(value, 0)
+    except ValueError:
+        r = v = -1
+    if not sep or not 1 <= r < 33000 or not 0 <= v <= 0xFFFF:
+        raise argparse.ArgumentTypeError("expected REG=VALUE (16-bit): %s" % text)
+    return r, v
+
+
+def build_parser():
+    p = argparse.ArgumentParser(prog="kolvsim", description="Simulated Kolv power meter",
+                                epilog=USAGE, formatter_class=argparse.RawDescriptionHelpFormatter)
+    t = p.add_mutually_exclusive_group()
+    t.add_argument("--tcp", type=int, metavar="PORT")
+    t.add_argument("--ostrabox", type=int, metavar="PORT")
+    t.add_argument("--rtu", action="store_true")
+    p.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
+    p.add_argument("--unit", action="append", type=parse_unit, metavar="ADDR[:MODEL]",
+                   help="meter address (repeat for several meters); default 1")
+    p.add_argument("--model", choices=["basic", "extended"])
+    p.add_argument("--firmware", type=int, help="firmware version x 100 (312 = 3.12)")
+    p.add_argument("--second-version", type=int, help="second version x 100")
+    p.add_argument("--rated-current", type=float, choices=[1.0, 5.0], help="amperes")
+    p.add_argument("--rated-voltage", type=int, help="volts")
+    p.add_argument("--network", type=int, choices=[0, 1, 2, 3, 4, 19, 20])
+    p.add_argument("--type-code", help="type code (\"Kolt\" + 2 characters = extended)")
+    p.add_argument("--meter-scale", type=int, help="decimal exponent of one meter count (Wh)")
+    p.add_argument("--set", action="append", default=[], metavar="REG=VALUE", type=parse_set,
+                   help="initial register value (configuration 500..574 and others)")
+    p.add_argument("--config", help="JSON file with the same settings (see README)")
+    p.add_argument("--baud", type=int, help="line speed for --rtu pacing")
+    p.add_argument("--pace", action="store_true", help="send RTU replies at the wire speed (11 bits a character)")
+    p.add_argument("--absent", choices=["exception", "silent"],
+                   help="gateway: absent units get exception 0x0B (default) or no reply")
+    p.add_argument("--reply-delay", type=float, default=None, help="seconds before each reply")
+    p.add_argument("--control-port", type=int, default=None, help="control socket port (0 = free)")
+    p.add_argument("--seed", type=int, default=None)
+    p.add_argument("--logger-interval", type=float, help="seconds per measuring interval (overrides the configuration)")
+    p.add_argument("--logger-records", type=int, help="records to seed the logger with")
+    p.add_argument("--freeze", action="store_true", help="values stand still until 'live'")
+    return p
+
+
+METER_KEYS = {"model": "model", "firmware": "firmware", "second_version": "second_version",
+              "rated_voltage": "rated_u", "network": "network", "type_code": "type_code",
+              "meter_scale": "meter_scale", "seed": "seed", "logger_interval": "logger_interval"}
+
+
+def meter_settings(source):
+    out = {}
+    for key, arg in METER_KEYS.items():
+        if source.get(key) is not None:
+            out[arg] = source[key]
+    if source.get("rated_current") is not None:
+        out["rated_i"] = int(round(float(source["rated_current"]) * 100))
+    return out
+
+
+def main(argv=None):
+    args = build_parser().parse_args(argv)
+    file_cfg = {}
+    if args.config:
+        try:
+            with open(args.config, encoding="utf-8") as fh:
+                file_cfg = json.load(fh)
+        except (OSError, ValueError) as exc:
+            print("kolvsim: cannot read %s: %s" % (args.config, exc), file=sys.stderr)
+            return 2
+        if not isinstance(file_cfg, dict):
+            print("kolvsim: %s must hold a JSON object" % args.config, file=sys.stderr)
+            return 2
+    cli = {k: v for k, v in vars(args).items() if v is not None}
+    settings = dict(file_cfg)
+    settings.update(cli)
+
+    mode = settings.get("mode")
+    if args.tcp is not None:
+        mode, port = "gateway", args.tcp
+    elif args.ostrabox is not None:
+        mode, port = "ostrabox", args.ostrabox
+    elif args.rtu:
+        mode, port = "rtu", None
+    else:
+        port = settings.get("port", 0)
+    if mode not in ("gateway", "ostrabox", "rtu"):
+        print("kolvsim: choose --tcp, --ostrabox or --rtu", file=sys.stderr)
+        return 2
+    host = settings.get("host", "127.0.0.1")
+    if not is_loopback(host):
+        print("kolvsim: listens on loopback addresses (127.x.x.x) only", file=sys.stderr)
+        return 2
+
+    common = meter_settings(settings)
+    regs = dict(file_cfg.get("registers", {}))
+    for reg, value in args.set:
+        regs[str(reg)] = value
+
+    units = []
+    if args.unit:
+        units = [{"address": a, "model": m} for a, m in args.unit]
+    elif file_cfg.get("units"):
+        units = list(file_cfg["units"])
+    else:
+        units = [{"address": 1}]
+    if mode == "ostrabox" and len(units) != 1:
+        print("kolvsim: an Ostrabox module holds one meter", file=sys.stderr)
+        return 2
+
+    meters = []
+    seed = common.pop("seed", 1)
+    for i, u in enumerate(units):
+        kw = dict(common)
+        kw.update({k: v for k, v in meter_settings(u).items()})
+        kw.setdefault("seed", seed + i)
+        cfg = dict(regs)
+        cfg.update(u.get("registers", {}))
+        meters.append(Meter(address=int(u["address"]), config=cfg or None, **kw))
+        if u.get("model"):
+            meters[-1].set_model(u["model"])
+        records = u.get("logger_records", settings.get("logger_records"))
+        if records:
+            meters[-1].logger_fill(int(records))
+        if mode == "ostrabox":
+            word = meters[-1].regs[508]
+            if "508" not in cfg:
+                meters[-1].regs[508] = word | 0x40       # CommByte: Ethernet module fitted
+        meters[-1].frozen = bool(settings.get("freeze"))
+
+    sim = Simulator(mode, meters, baud=settings.get("baud"), pace=bool(settings.get("pace")),
+                    reply_delay=float(settings.get("reply_delay") or 0.0),
+                    absent=settings.get("absent") or "exception")
+    common["seed"] = seed + 100
+    sim.meter_args = common
+    try:
+        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0))))
+    except KeyboardInterrupt:
+        return 0
+    except OSError as exc:
+        print("kolvsim: cannot listen: %s" % exc, file=sys.stderr)
+        return 1
+
+
+async def watch_parent(sim):
+    """A test that dies without stopping us leaves no simulator behind."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        await asyncio.sleep(0.5)
+    print("kolvsim: parent process gone", file=sys.stderr, flush=True)
+    sim.stopping.set()
+
+
+async def run(sim, mode, host, port, control_port):
+    loop = asyncio.get_running_loop()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, sim.stopping.set)
+    cport = await sim.serve_control(host, control_port)
+    if mode == "rtu":
+        path = sim.open_pty()
+        ready = "READY rtu %s control %d" % (path, cport)
+    else:
+        tport = await sim.serve_tcp(host, port)
+        ready = "READY %s %s %d control %d" % ("tcp" if mode == "gateway" else "ostrabox", host, tport, cport)
+    ticker = asyncio.create_task(sim.ticker())
+    watcher = asyncio.create_task(watch_parent(sim))
+    print(ready, flush=True)
+    print("kolvsim: %s; meters %s" % (ready, ", ".join("%d (%s)" % (m.address, m.model) for m in sim.meters)),
+          file=sys.stderr, flush=True)
+    await sim.stopping.wait()
+    ticker.cancel()
+    watcher.cancel()
+    print("kolvsim: stopped", file=sys.stderr, flush=True)
+    return 0

@@ -1,0 +1,377 @@
+#!/usr/bin/python3
+"""Scripted Modbus peer with one chosen fault, on loopback TCP or a pty.
+
+Plain sockets and our own framing (no pymodbus), so each fault is exactly the
+bytes described here.  A correct reply holds, for a read, register r = r
+(the register number, start address + 1 + i); a write is acknowledged with
+its start and count; function 8 is echoed.
+
+Faults (--fault):
+  normal      correct replies
+  silent      reads the request, never replies
+  late        replies after --delay seconds (default 3.0)
+  badcrc      RTU: the last CRC byte is inverted
+  short       the reply without its last --short-by bytes (default: half)
+  exception   exception reply of --code (default 0x02) to the request's function
+  wrongunit   correct reply carrying unit id + --unit-offset (default 1)
+  split       TCP reply in --segments pieces (2 or 3), --gap seconds apart
+  close       TCP: closes the connection --delay seconds (default 0.2) after
+              a request arrives, without replying
+--count N applies the fault to the first N requests only, later requests get
+correct replies; --skip N answers the first N requests correctly first.
+
+Prints "READY tcp 127.0.0.1 PORT control CPORT" or
+"READY rtu /dev/pts/N control CPORT" once listening.  Every frame received
+and sent is logged on stderr ("RX ..."/"TX ...") and kept for the control
+socket: "ping", "log", "log clear", "fault KIND [key=value ...]", "quit".
+"""
+import argparse
+import json
+import os
+import select
+import signal
+import socket
+import sys
+import termios
+import threading
+import time
+import tty
+
+FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close"]
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def with_crc(frame):
+    c = crc16(frame)
+    return frame + bytes([c & 0xFF, c >> 8])
+
+
+def pdu_reply(pdu, unit):
+    """Correct reply PDU (function code and data) to a request PDU."""
+    fc = pdu[0]
+    if fc == 3 and len(pdu) >= 5:
+        addr = pdu[1] << 8 | pdu[2]
+        count = pdu[3] << 8 | pdu[4]
+        if not 1 <= count <= 125:
+            return bytes([fc | 0x80, 0x03])
+        data = b"".join(((addr + 1 + i) & 0xFFFF).to_bytes(2, "big") for i in range(count))
+        return bytes([fc, 2 * count]) + data
+    if fc == 16 and len(pdu) >= 5:
+        return pdu[:5]
+    if fc == 6 and len(pdu) >= 5:
+        return pdu[:5]
+    if fc == 8:
+        return pdu
+    return bytes([fc | 0x80, 0x01])
+
+
+class Peer:
+    def __init__(self, args):
+        self.args = args
+        self.fault = args.fault
+        self.params = {"delay": args.delay, "code": args.code, "segments": args.segments,
+                       "gap": args.gap, "short_by": args.short_by, "unit_offset": args.unit_offset,
+                       "count": args.count, "skip": args.skip}
+        self.requests = 0
+        self.log = []
+        self.lock = threading.Lock()
+        self.stop = threading.Event()
+
+    def note(self, direction, data, where):
+        entry = {"t": round(time.time(), 4), "dir": direction, "where": where, "data": data.hex()}
+        with self.lock:
+            self.log.append(entry)
+        print("%s %s %s" % (direction.upper(), where, data.hex(" ")), file=sys.stderr, flush=True)
+
+    def fault_now(self):
+        """The fault that applies to the request just received."""
+        with self.lock:
+            self.requests += 1
+            n = self.requests
+        skip, count = self.params["skip"] or 0, self.params["count"]
+        if n <= skip:
+            return "normal"
+        if count is not None and n > skip + count:
+            return "normal"
+        return self.fault
+
+    def build(self, fault, unit, pdu, tcp_header=None):
+        """Bytes to send for one request, as a list of segments (None = no reply)."""
+        p = self.params
+        if fault in ("silent", "close"):
+            return None
+        if fault == "exception":
+            reply_pdu = bytes([pdu[0] | 0x80, p["code"] & 0xFF])
+        else:
+            reply_pdu = pdu_reply(pdu, unit)
+        reply_unit = (unit + p["unit_offset"]) & 0xFF if fault == "wrongunit" else unit
+        if tcp_header is not None:
+            frame = tcp_header[:4] + (len(reply_pdu) + 1).to_bytes(2, "big") + bytes([reply_unit]) + reply_pdu
+        else:
+            frame = with_crc(bytes([reply_unit]) + reply_pdu)
+            if fault == "badcrc":
+                frame = frame[:-1] + bytes([frame[-1] ^ 0xFF])
+        if fault == "short":
+            cut = p["short_by"] if p["short_by"] is not None else len(frame) // 2
+            frame = frame[:max(1, len(frame) - cut)]
+        if fault == "split":
+            n = max(2, min(3, p["segments"]))
+            size = len(frame)
+            cuts = [size * i // n for i in range(n + 1)]
+            return [frame[cuts[i]:cuts[i + 1]] for i in range(n)]
+        return [frame]
+
+    def send(self, write, segments, where):
+        for i, seg in enumerate(segments):
+            if i:
+                time.sleep(self.params["gap"])
+            write(seg)
+            self.note("tx", seg, where)
+
+    # --------------------------------------------------------------- TCP
+    def serve_tcp(self, sock):
+        sock.settimeout(0.2)
+        while not self.stop.is_set():
+            try:
+                conn, addr = sock.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+            threading.Thread(target=self.tcp_client, args=(conn, "%s:%d" % addr), daemon=True).start()
+
+    def tcp_client(self, conn, where):
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        buf = b""
+        try:
+            while not self.stop.is_set():
+                data = conn.recv(4096)
+                if not data:
+                    break
+                buf += data
+                while len(buf) >= 7:
+                    length = buf[4] << 8 | buf[5]
+                    total = 6 + length
+                    if length < 2 or length > 260:
+                        self.note("rx", buf, where + " (bad header)")
+                        buf = b""
+                        break
+                    if len(buf) < total:
+                        break
+                    frame, buf = buf[:total], buf[total:]
+                    self.note("rx", frame, where)
+                    fault = self.fault_now()
+                    if fault == "close":
+                        time.sleep(self.params["delay"] if self.params["delay"] is not None else 0.2)
+                        self.note("close", b"", where)
+                        conn.shutdown(socket.SHUT_RDWR)
+                        conn.close()
+                        return
+                    segments = self.build(fault, frame[6], frame[7:], tcp_header=frame[:6])
+                    if segments is None:
+                        continue
+                    if fault == "late":
+                        time.sleep(self.params["delay"] if self.params["delay"] is not None else 3.0)
+                    self.send(conn.sendall, segments, where)
+        except OSError:
+            pass
+        finally:
+            try:
+                conn.close()
+            except OSError:
+                pass
+
+    # --------------------------------------------------------------- RTU
+    def open_pty(self):
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        attrs = termios.tcgetattr(slave)
+        attrs[2] = (attrs[2] & ~(termios.PARENB | termios.CSTOPB | termios.CSIZE)) | termios.CS8 | termios.CLOCAL | termios.CREAD
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        self.master, self.slave = master, slave
+        return os.ttyname(slave)
+
+    def rtu_expected(self, buf):
+        if len(buf) < 2:
+            return None
+        fc = buf[1]
+        if fc in (3, 6, 8):
+            return 8
+        if fc == 16:
+            return 9 + buf[6] if len(buf) >= 7 else None
+        return None
+
+    def serve_rtu(self):
+        buf = b""
+        last = time.monotonic()
+        while not self.stop.is_set():
+            r, _, _ = select.select([self.master], [], [], 0.02)
+            now = time.monotonic()
+            if r:
+                try:
+                    data = os.read(self.master, 4096)
+                except OSError:
+                    time.sleep(0.05)
+                    continue
+                buf += data
+                last = now
+            elif buf and now - last > 0.1:
+                self.note("rx", buf, "pty (incomplete)")
+                buf = b""
+            while True:
+                need = self.rtu_expected(buf)
+                if need is None or len(buf) < need:
+                    break
+                frame, buf = buf[:need], buf[need:]
+                self.note("rx", frame, "pty")
+                if crc16(frame[:-2]) != (frame[-2] | frame[-1] << 8):
+                    self.note("drop", b"", "pty (bad crc)")
+                    continue
+                fault = self.fault_now()
+                segments = self.build(fault, frame[0], frame[1:-2])
+                if segments is None:
+                    continue
+                if fault == "late":
+                    time.sleep(self.params["delay"] if self.params["delay"] is not None else 3.0)
+                self.send(lambda b: os.write(self.master, b), segments, "pty")
+
+    # ----------------------------------------------------------- control
+    def serve_control(self, sock):
+        sock.settimeout(0.2)
+        while not self.stop.is_set():
+            try:
+                conn, _ = sock.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+            threading.Thread(target=self.control_client, args=(conn,), daemon=True).start()
+
+    def control_client(self, conn):
+        f = conn.makefile("rwb")
+        try:
+            for line in f:
+                text = line.decode("utf-8", "replace").strip()
+                if not text:
+                    continue
+                try:
+                    reply = "OK " + self.command(text)
+                except Exception as exc:
+                    reply = "ERR %s" % exc
+                f.write((reply + "\n").encode())
+                f.flush()
+                if text == "quit":
+                    self.stop.set()
+                    break
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    def command(self, text):
+        args = text.split()
+        cmd = args[0]
+        if cmd == "ping":
+            return "pong"
+        if cmd == "quit":
+            return "bye"
+        if cmd == "log":
+            with self.lock:
+                if len(args) > 1 and args[1] == "clear":
+                    self.log.clear()
+                    return "cleared"
+                return json.dumps(self.log)
+        if cmd == "requests":
+            return str(self.requests)
+        if cmd == "fault":
+            if args[1] not in FAULTS:
+                raise ValueError("unknown fault %s" % args[1])
+            for kv in args[2:]:
+                key, value = kv.split("=", 1)
+                if key not in self.params:
+                    raise ValueError("unknown parameter %s" % key)
+                self.params[key] = float(value) if key in ("delay", "gap") else int(value, 0)
+            with self.lock:
+                self.fault = args[1]
+                self.requests = 0
+            return args[1]
+        raise ValueError("unknown command %s" % cmd)
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    t = p.add_mutually_exclusive_group(required=True)
+    t.add_argument("--tcp", type=int, metavar="PORT", help="listen on 127.0.0.1:PORT (0 = free)")
+    t.add_argument("--rtu", action="store_true", help="serve on a new pseudo-terminal")
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--fault", choices=FAULTS, default="normal")
+    p.add_argument("--delay", type=float)
+    p.add_argument("--code", type=lambda s: int(s, 0), default=0x02)
+    p.add_argument("--segments", type=int, default=2)
+    p.add_argument("--gap", type=float, default=0.05)
+    p.add_argument("--short-by", type=int)
+    p.add_argument("--unit-offset", type=int, default=1)
+    p.add_argument("--count", type=int)
+    p.add_argument("--skip", type=int)
+    p.add_argument("--control-port", type=int, default=0)
+    args = p.parse_args(argv)
+    if not args.host.startswith("127."):
+        print("faultpeer: loopback addresses only", file=sys.stderr)
+        return 2
+    if args.rtu and args.fault in ("close",):
+        print("faultpeer: --fault close needs --tcp", file=sys.stderr)
+        return 2
+    if args.tcp is not None and args.fault == "badcrc":
+        print("faultpeer: --fault badcrc needs --rtu (Modbus/TCP has no CRC)", file=sys.stderr)
+        return 2
+    try:
+        return serve(args)
+    except OSError as exc:
+        print("faultpeer: cannot listen: %s" % exc, file=sys.stderr)
+        return 1
+
+
+def serve(args):
+    peer = Peer(args)
+    signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
+    ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    ctl.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    ctl.bind((args.host, args.control_port))
+    ctl.listen(4)
+    cport = ctl.getsockname()[1]
+    threading.Thread(target=peer.serve_control, args=(ctl,), daemon=True).start()
+    if args.tcp is not None:
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        srv.bind((args.host, args.tcp))
+        srv.listen(8)
+        threading.Thread(target=peer.serve_tcp, args=(srv,), daemon=True).start()
+        ready = "READY tcp %s %d control %d" % (args.host, srv.getsockname()[1], cport)
+    else:
+        path = peer.open_pty()
+        threading.Thread(target=peer.serve_rtu, daemon=True).start()
+        ready = "READY rtu %s control %d" % (path, cport)
+    print(ready, flush=True)
+    print("faultpeer: %s fault %s" % (ready, args.fault), file=sys.stderr, flush=True)
+    parent = os.getppid()
+    try:
+        while not peer.stop.is_set():
+            peer.stop.wait(0.2)
+            if os.getppid() != parent:      # the test that started us is gone
+                print("faultpeer: parent process gone", file=sys.stderr, flush=True)
+                break
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
