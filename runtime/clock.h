@@ -1,7 +1,7 @@
 #pragma once
 // The one clock all time in the program goes through: monotonic seconds for
 // waits, time-outs and timers, wall-clock seconds for dates. Tests install a
-// FakeClock so spec'd delays (splash, retries, waits) cost no real time.
+// FakeClock so the program's fixed delays (splash, retries, waits) cost no real time.
 
 #include <cstdint>
 #include <ctime>

@@ -7,7 +7,7 @@
 namespace rt {
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false, plus = false, space = false, zero = false, alt = false, isUnsigned = false;
     int width = -1;
     int precision = -1;
@@ -35,7 +35,7 @@ std::string intChars(T v, int base, bool upper) {
     return s;
 }
 
-void pad(std::string& out, std::string body, const Spec& sp, bool numeric) {
+void pad(std::string& out, std::string body, const Conversion& sp, bool numeric) {
     const size_t width = sp.width > 0 ? static_cast<size_t>(sp.width) : 0;
     if (body.size() >= width) {
         out += body;
@@ -56,7 +56,7 @@ void pad(std::string& out, std::string body, const Spec& sp, bool numeric) {
     }
 }
 
-std::string sign(std::string body, const Spec& sp) {
+std::string sign(std::string body, const Conversion& sp) {
     if (!body.empty() && body[0] != '-') {
         if (sp.plus) return "+" + body;
         if (sp.space) return " " + body;
@@ -64,7 +64,7 @@ std::string sign(std::string body, const Spec& sp) {
     return body;
 }
 
-void convert(std::string& out, const Spec& sp, const FmtArg& a) {
+void convert(std::string& out, const Conversion& sp, const FmtArg& a) {
     switch (sp.conv) {
         case 'd':
         case 'i':
@@ -202,7 +202,7 @@ bool formatInto(std::string& out, std::string_view format, const FmtArg* args, s
             ++i;
             continue;
         }
-        Spec sp;
+        Conversion sp;
         for (; i < format.size(); ++i) {
             const char fl = format[i];
             if (fl == '-') sp.left = true;

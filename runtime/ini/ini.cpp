@@ -159,13 +159,14 @@ void IniFile::putInt(std::string_view sectionName, std::string_view tag, long lo
 bool IniFile::putString(std::string_view sectionName, std::string_view tag, std::string_view value) {
     if (value.size() > kLineChars * kMaxLines) return false;
     Section& s = section(sectionName);
-    // Drop what an earlier value left: the plain item or its line items.
-    remove(s, tag);
+    // Drop what an earlier value left in the other form; a plain value
+    // replaces a plain one where it stands.
     for (int n = 1; s.index.count(lower(lineTag(tag, n))); ++n) remove(s, lineTag(tag, n));
     if (value.size() <= kLineChars) {
         put(sectionName, tag, std::string(value), true);
         return true;
     }
+    remove(s, tag);
     int n = 1;
     for (std::size_t at = 0; at < value.size(); at += kLineChars, ++n)
         put(sectionName, lineTag(tag, n), std::string(value.substr(at, kLineChars)), true);

@@ -67,9 +67,10 @@ TEST(IniWriter, ExactTextInWriteOrder) {
     Ini_DisableSorting(ini);
     Ini_PutInt(ini, "TCPComm", "NumGate", 1);
     Ini_PutInt(ini, "TCPComm", "TCPPort", 502);
-    Ini_PutString(ini, "Gateway1", "GatewayIP", "192.168.0.5");
+    Ini_PutString(ini, "Gateway1", "GatewayIP", "10.0.0.1");
     Ini_PutString(ini, "Gateway1", "GatewayName", "Halle \"3\"\t\\x\x01");
     Ini_PutInt(ini, "Gateway1", "DevAddr1", -7);
+    Ini_PutString(ini, "Gateway1", "GatewayIP", "192.168.0.5");
     Ini_PutInt(ini, "TCPComm", "NumGate", 2);  // a second put replaces in place
     for (const char* tag : {"A=B", "[A", ";A", " A", "A\n", ""})
         EXPECT_EQ(Ini_PutInt(ini, "TCPComm", tag, 1), INI_ERR_PARAMETER) << tag;

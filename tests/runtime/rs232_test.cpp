@@ -89,8 +89,9 @@ TEST_F(PtyPort, NothingComesWithinTheTimeOut) {
 
 TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
     // 137 bytes at 9600 baud take 157 ms on the wire. The device answers
-    // after 120 ms and sends the reply in pieces at wire speed, so its last
-    // byte comes well after the 200 ms time-out.
+    // after 120 ms and sends the reply in pieces a little faster than the
+    // wire would, so its last byte comes after the 200 ms time-out but
+    // well inside first byte + wire time.
     ASSERT_EQ(open(9600), 0);
     ASSERT_EQ(SetComTime(kPort, 0.2), 0);
     std::string reply;
@@ -100,7 +101,7 @@ TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
         for (size_t at = 0; at < reply.size(); at += 20) {
             const std::string piece = reply.substr(at, 20);
             write(master_, piece.data(), piece.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(22));  // 20 characters' wire time
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // 20 characters take 23 ms
         }
     });
     std::vector<char> in(137);
@@ -117,6 +118,16 @@ TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
     const auto t1 = Clock::now();
     EXPECT_EQ(ComRd(kPort, in.data(), 137), 10);
     EXPECT_LT(since(t1), 0.2 + 0.157 + 0.1);
+}
+
+TEST_F(PtyPort, ReopenedWithParityAfterAnOpenWithout) {
+    // RS-485 at 8N1, then RS-232 at 8E1 on the same line: the second open
+    // differs only in parity, which a pty cannot take.
+    ASSERT_EQ(open(9600, COM_PARITY_NONE), 0);
+    ASSERT_EQ(CloseCom(kPort), 0);
+    ASSERT_EQ(open(9600, COM_PARITY_EVEN), 0);
+    ASSERT_EQ(ComWrt(kPort, "ok", 2), 2);
+    EXPECT_EQ(deviceReads(2), "ok");
 }
 
 TEST_F(PtyPort, FlushInDropsWhatArrivedEarlier) {

@@ -44,6 +44,8 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
     def test_units_come_and_go(self):
         self.sim.control("add 9 basic")
         self.assertEqual(tcp_exchange(self.sim.port, probe(9)), probe(9))
+        status = self.sim.control_json("status 9")
+        self.assertEqual((status["address"], status["model"], status["silent"]), (9, "basic", False))
         self.sim.control("silent 9 on")
         self.assertEqual(tcp_exchange(self.sim.port, probe(9)), exception(9, 8, 0x0B))
         self.sim.control("remove 9")
@@ -58,6 +60,8 @@ class GatewayTest(ProcTestMixin, unittest.TestCase):
                          [(2, 3, 402, "ok"), (3, 8, None, "exception 11")])
         self.assertEqual(log[0]["raw"], read_req(2, 402, 4).hex())
         self.assertEqual(log[1]["data"], 0xAA55)
+        raw = self.sim.control_json("rxlog")
+        self.assertEqual([r["data"] for r in raw], [read_req(2, 402, 4).hex(), probe(3).hex()])
         self.sim.control("log clear")
         self.assertEqual(self.sim.control_json("log"), [])
 
@@ -105,7 +109,9 @@ class OstraboxTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(tcp_exchange(self.sim.port, write_ff), exception(0xFF, 0x10, 0x0B))
 
     def test_refuses_what_it_cannot_be(self):
-        for args in (("--ostrabox", 0, "--unit", 1, "--unit", 2), ("--tcp", 0, "--host", "0.0.0.0")):
+        for args in (("--ostrabox", 0, "--unit", 1, "--unit", 2), ("--tcp", 0, "--host", "0.0.0.0"),
+                     ("--tcp", 0, "--unit", 0), ("--tcp", 0, "--set", "540"),
+                     ("--tcp", 0, "--config", "/nonexistent.json"), ("--tcp", 0, "--tcp", 0, "--rtu")):
             with self.subTest(args=args):
                 with self.assertRaises(RuntimeError):
                     simulator(*args, timeout=5)

@@ -26,10 +26,28 @@ Once listening it prints one line on stdout:
 
 def parse_unit(text):
     """"5" or "5:basic"."""
-    if ":" in text:
-        addr, model = text.split(":", 1)
-        return int(addr, 0), model
-    return int(text, 0), None
+    addr, _, model = text.partition(":")
+    try:
+        unit = int(addr, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a unit address: %s" % text)
+    if not 1 <= unit <= 247:
+        raise argparse.ArgumentTypeError("unit addresses are 1..247: %s" % text)
+    if model not in ("", "basic", "extended"):
+        raise argparse.ArgumentTypeError("model is basic or extended: %s" % text)
+    return unit, model or None
+
+
+def parse_set(text):
+    """"REG=VALUE", both decimal or 0x hexadecimal."""
+    reg, sep, value = text.partition("=")
+    try:
+        r, v = int(reg, 0), int(value, 0)
+    except ValueError:
+        r = v = -1
+    if not sep or not 1 <= r < 33000 or not 0 <= v <= 0xFFFF:
+        raise argparse.ArgumentTypeError("expected REG=VALUE (16-bit): %s" % text)
+    return r, v
 
 
 def build_parser():
@@ -50,7 +68,7 @@ def build_parser():
     p.add_argument("--network", type=int, choices=[0, 1, 2, 3, 4, 19, 20])
     p.add_argument("--type-code", help="type code (\"Kolt\" + 2 characters = extended)")
     p.add_argument("--meter-scale", type=int, help="decimal exponent of one meter count (Wh)")
-    p.add_argument("--set", action="append", default=[], metavar="REG=VALUE",
+    p.add_argument("--set", action="append", default=[], metavar="REG=VALUE", type=parse_set,
                    help="initial register value (configuration 500..574 and others)")
     p.add_argument("--config", help="JSON file with the same settings (see README)")
     p.add_argument("--baud", type=int, help="line speed for --rtu pacing")
@@ -85,8 +103,15 @@ def main(argv=None):
     args = build_parser().parse_args(argv)
     file_cfg = {}
     if args.config:
-        with open(args.config, encoding="utf-8") as fh:
-            file_cfg = json.load(fh)
+        try:
+            with open(args.config, encoding="utf-8") as fh:
+                file_cfg = json.load(fh)
+        except (OSError, ValueError) as exc:
+            print("kolvsim: cannot read %s: %s" % (args.config, exc), file=sys.stderr)
+            return 2
+        if not isinstance(file_cfg, dict):
+            print("kolvsim: %s must hold a JSON object" % args.config, file=sys.stderr)
+            return 2
     cli = {k: v for k, v in vars(args).items() if v is not None}
     settings = dict(file_cfg)
     settings.update(cli)
@@ -110,9 +135,8 @@ def main(argv=None):
 
     common = meter_settings(settings)
     regs = dict(file_cfg.get("registers", {}))
-    for item in args.set:
-        reg, value = item.split("=", 1)
-        regs[reg] = int(value, 0)
+    for reg, value in args.set:
+        regs[str(reg)] = value
 
     units = []
     if args.unit:
@@ -154,6 +178,9 @@ def main(argv=None):
         return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0))))
     except KeyboardInterrupt:
         return 0
+    except OSError as exc:
+        print("kolvsim: cannot listen: %s" % exc, file=sys.stderr)
+        return 1
 
 
 async def watch_parent(sim):

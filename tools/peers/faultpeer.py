@@ -332,6 +332,14 @@ def main(argv=None):
     if args.tcp is not None and args.fault == "badcrc":
         print("faultpeer: --fault badcrc needs --rtu (Modbus/TCP has no CRC)", file=sys.stderr)
         return 2
+    try:
+        return serve(args)
+    except OSError as exc:
+        print("faultpeer: cannot listen: %s" % exc, file=sys.stderr)
+        return 1
+
+
+def serve(args):
     peer = Peer(args)
     signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
     ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

@@ -1,0 +1,93 @@
+#pragma once
+// State shared by the model's source files. Not for use outside runtime/ui.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/ui/model.h"
+#include "runtime/ui/userint.h"
+
+namespace rt::ui::internal {
+
+struct UserEventSink {
+    bool got = false;
+    int panel = 0, ctrl = 0;
+};
+
+struct State {
+    std::map<int, std::unique_ptr<Panel>> panels;      // live panels by handle
+    std::map<int, std::unique_ptr<MenuBar>> menuBars;  // live menu bars by handle
+    std::vector<std::unique_ptr<Panel>> panelGrave;    // discarded, freed when no callback runs
+    std::vector<std::unique_ptr<MenuBar>> menuGrave;
+    int nextPanel = 1;
+    int nextMenuBar = 1;
+    std::vector<int> popups;   // bottom first
+    std::vector<int> zorder;   // most recently activated last
+    int active = 0;
+    View* view = nullptr;
+    Dialogs* dialogs = nullptr;
+    std::vector<PrintRequest> prints;
+    std::map<int, Value> printAttrs;
+    std::map<int, int> systemPopupAttrs;
+    std::deque<Input> input;
+    std::deque<std::pair<DeferredCallbackPtr, void*>> deferred;
+    std::set<std::pair<int, int>> timers;  // (panel, control) of every timer control
+    std::vector<UserEventSink*> sinks;     // waiting GetUserEvent calls, innermost last
+    int callbackDepth = 0;
+    int loopDepth = 0;
+    bool quit = false;
+    int quitCode = 0;
+    int screenW = 1280, screenH = 1024;
+    int waitCursor = 0;
+    std::map<int, std::string> bitmaps;
+    int nextBitmap = 1;
+};
+
+State& st();
+
+Panel* livePanel(int handle);
+// Sets *err (UIE_BAD_PANEL / UIE_BAD_CONTROL) when not found.
+Control* liveCtrl(int panel, int ctrl, int* err);
+MenuBar* liveMenuBar(int handle);
+
+void notify(Change what, int panel, int ctrl = 0);
+void freeGraveIfIdle();
+void activate(int panel);
+void recomputeActive();
+
+// Sets a control's value as the model does for SetCtrlVal and user input.
+int setValue(Control& c, const Value& v);
+int setIndex(Control& c, int index);
+bool valuesEqual(const Value& a, const Value& b);
+std::string valueText(const Value& v);
+void restartTimer(Control& c);
+void fixListHeight(Control& c);
+
+// Registers a loaded or created panel: assigns the handle, links it to its
+// parent, registers its timers. Returns the handle.
+int adoptPanel(std::unique_ptr<Panel> p, int parent);
+int adoptMenuBar(std::unique_ptr<MenuBar> mb, int panel);
+
+// RAII: a callback is running (discarded objects are kept until it returns).
+struct CallbackScope {
+    CallbackScope() { ++st().callbackDepth; }
+    ~CallbackScope() {
+        --st().callbackDepth;
+        freeGraveIfIdle();
+    }
+};
+
+// Resources (resources.cpp).
+// Builds panel `id` of the resource file with the texts of languageFile ("" = none).
+int buildPanel(const std::string& uir, int id, const std::string& languageFile, std::unique_ptr<Panel>& out);
+int buildMenuBar(const std::string& uir, int id, const std::string& languageFile, std::unique_ptr<MenuBar>& out);
+// Binds callbacks by name (reports unknown names once).
+void bindCallbacks(Panel& p);
+void bindCallbacks(MenuBar& m);
+
+}  // namespace rt::ui::internal

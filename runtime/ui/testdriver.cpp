@@ -1,0 +1,398 @@
+// The headless test driver.
+
+#include "runtime/ui/testdriver.h"
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/clock.h"
+#include "runtime/ui/internal.h"
+#include "runtime/ui/loop.h"
+#include "runtime/ui/resources.h"
+
+namespace rt::test {
+
+using rt::ui::Input;
+using rt::ui::Value;
+
+Driver::Driver() {
+    rt::ui::resetAll();
+    rt::ui::setDialogs(this);
+    rt::setIdleHook([this](double w) { return idle(w); });
+}
+
+Driver::~Driver() {
+    rt::setIdleHook(nullptr);
+    rt::ui::resetAll();
+}
+
+Result Driver::send(Input in) {
+    in.result = std::make_shared<rt::ui::InputResult>();
+    auto res = in.result;
+    rt::ui::postInput(std::move(in));
+    if (!rt::loopRunning()) rt::dispatchPending();
+    Result r;
+    r.dispatched = res->dispatched;
+    r.blocked = res->blocked;
+    r.swallowed = res->swallowed;
+    return r;
+}
+
+bool Driver::idle(double waitSeconds) {
+    if (!steps_.empty()) {
+        Step& s = steps_.front();
+        if (!s.ready || s.ready()) {
+            auto run = std::move(s.run);
+            steps_.pop_front();
+            idleSince_ = -1.0;
+            run();
+            return true;
+        }
+    } else {
+        idleSince_ = -1.0;
+    }
+    if (std::isinf(waitSeconds))
+        throw Stuck(steps_.empty() ? "the user interface waits for input and no step is queued"
+                                   : "the user interface waits for input and the next step cannot run");
+    if (!steps_.empty()) {
+        double now = rt::clock().monotonic();
+        if (idleSince_ < 0) idleSince_ = now;
+        else if (now - idleSince_ > maxIdle)
+            throw Stuck("a queued step could not run within the idle limit");
+    }
+    return false;
+}
+
+// ---- acting ----------------------------------------------------------------------------
+
+static Input ctrlInput(Input::Type t, int panel, int ctrl) {
+    Input in;
+    in.type = t;
+    in.panel = panel;
+    in.ctrl = ctrl;
+    return in;
+}
+
+Result Driver::commit(int panel, int ctrl) { return send(ctrlInput(Input::Commit, panel, ctrl)); }
+Result Driver::commit(int panel, int ctrl, int value) {
+    auto in = ctrlInput(Input::Commit, panel, ctrl);
+    in.value = Value(value);
+    return send(std::move(in));
+}
+Result Driver::commit(int panel, int ctrl, double value) {
+    auto in = ctrlInput(Input::Commit, panel, ctrl);
+    in.value = Value(value);
+    return send(std::move(in));
+}
+Result Driver::commit(int panel, int ctrl, const std::string& text) {
+    auto in = ctrlInput(Input::Commit, panel, ctrl);
+    in.value = Value(text);
+    return send(std::move(in));
+}
+Result Driver::commitIndex(int panel, int ctrl, int index) {
+    auto in = ctrlInput(Input::Commit, panel, ctrl);
+    in.index = index;
+    return send(std::move(in));
+}
+Result Driver::changeIndex(int panel, int ctrl, int index) {
+    auto in = ctrlInput(Input::ValueChanged, panel, ctrl);
+    in.index = index;
+    return send(std::move(in));
+}
+Result Driver::changeValue(int panel, int ctrl, const Value& v) {
+    auto in = ctrlInput(Input::ValueChanged, panel, ctrl);
+    in.value = v;
+    return send(std::move(in));
+}
+Result Driver::click(int panel, int ctrl, int x, int y) {
+    auto in = ctrlInput(Input::Click, panel, ctrl);
+    in.data1 = y;
+    in.data2 = x;
+    return send(std::move(in));
+}
+Result Driver::doubleClick(int panel, int ctrl, int x, int y) {
+    auto in = ctrlInput(Input::DoubleClick, panel, ctrl);
+    in.data1 = y;
+    in.data2 = x;
+    return send(std::move(in));
+}
+Result Driver::clickTreeItem(int panel, int ctrl, int index) {
+    const rt::ui::Control* c = rt::ui::control(panel, ctrl);
+    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return Result{false, true, false};
+    const auto& it = c->items[static_cast<std::size_t>(index)];
+    int x = c->left + it.level * rt::ui::kTreeIndent + rt::ui::kTreeIndent + rt::ui::kTreeImageWidth + 4;
+    int y = c->top + index * rt::ui::kTreeRowHeight + rt::ui::kTreeRowHeight / 2;
+    return click(panel, ctrl, x, y);
+}
+Result Driver::key(int panel, int ctrl, int k) {
+    auto in = ctrlInput(Input::Key, panel, ctrl);
+    in.data1 = k;
+    return send(std::move(in));
+}
+Result Driver::clickPanel(int panel, int x, int y) {
+    Input in;
+    in.type = Input::PanelClick;
+    in.panel = panel;
+    in.data1 = y;
+    in.data2 = x;
+    return send(std::move(in));
+}
+Result Driver::closeBox(int panel) {
+    Input in;
+    in.type = Input::Close;
+    in.panel = panel;
+    return send(std::move(in));
+}
+Result Driver::resizePanel(int panel, int width, int height) {
+    Input in;
+    in.type = Input::PanelSize;
+    in.panel = panel;
+    in.data1 = width;
+    in.data2 = height;
+    return send(std::move(in));
+}
+Result Driver::chooseMenu(int menuBar, int item) {
+    Input in;
+    in.type = Input::Menu;
+    in.menuBar = menuBar;
+    in.item = item;
+    return send(std::move(in));
+}
+Result Driver::chooseMenuOn(int panel, int item) { return chooseMenu(menuBarOn(panel), item); }
+Result Driver::chooseCtxMenu(int panel, int ctrl, int itemId) {
+    auto in = ctrlInput(Input::CtxMenu, panel, ctrl);
+    in.item = itemId;
+    return send(std::move(in));
+}
+Result Driver::moveCursor(int panel, int ctrl, int cursor, double x, double y) {
+    const rt::ui::Control* c = rt::ui::control(panel, ctrl);
+    if (!c || !rt::ui::acceptsInput(panel) || c->dimmed) return Result{false, true, false};
+    SetGraphCursor(panel, ctrl, cursor, x, y);
+    SetActiveGraphCursor(panel, ctrl, cursor);
+    return commit(panel, ctrl);
+}
+Result Driver::activate(int panel) {
+    Input in;
+    in.type = Input::Activate;
+    in.panel = panel;
+    return send(std::move(in));
+}
+
+void Driver::advance(double seconds) { rt::runFor(seconds); }
+
+// ---- scripted answers -----------------------------------------------------------------
+
+void Driver::then(std::function<void()> step, std::function<bool()> ready) {
+    steps_.push_back(Step{std::move(step), std::move(ready)});
+}
+
+void Driver::answerPopup(int ctrl) {
+    then([this, ctrl] { commit(rt::ui::topPopup(), ctrl); }, [] { return rt::ui::topPopup() != 0; });
+}
+
+void Driver::answerPopup(int ctrl, const Value& value) {
+    then(
+        [ctrl, value] {
+            Input in;
+            in.type = Input::Commit;
+            in.panel = rt::ui::topPopup();
+            in.ctrl = ctrl;
+            in.value = value;
+            rt::ui::postInput(std::move(in));
+        },
+        [] { return rt::ui::topPopup() != 0; });
+}
+
+void Driver::answerPanel(int resourceId, int ctrl) {
+    auto top = [resourceId] {
+        const rt::ui::Panel* p = rt::ui::panel(rt::ui::topPopup());
+        return p && p->resourceId == resourceId;
+    };
+    then([this, ctrl] { commit(rt::ui::topPopup(), ctrl); }, top);
+}
+
+void Driver::answerPopupWith(std::function<void(int)> prepare, int ctrl) {
+    then(
+        [this, prepare, ctrl] {
+            int p = rt::ui::topPopup();
+            prepare(p);
+            commit(p, ctrl);
+        },
+        [] { return rt::ui::topPopup() != 0; });
+}
+
+void Driver::answerMessage() { ++messageAnswers_; }
+void Driver::pickFile(const std::string& path) { fileAnswers_.emplace_back(true, path); }
+void Driver::cancelFile() { fileAnswers_.emplace_back(false, std::string()); }
+
+void Driver::message(const std::string& title, const std::string& text) {
+    messages_.push_back({title, text});
+    if (messageAnswers_ > 0) --messageAnswers_;
+    else ++unexpected_;
+}
+
+int Driver::selectFile(const rt::ui::FileRequest& req, std::string& path) {
+    if (fileAnswers_.empty()) {
+        ++unexpected_;
+        fileCalls_.push_back({req, false, ""});
+        return VAL_NO_FILE_SELECTED;
+    }
+    auto [pick, p] = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    fileCalls_.push_back({req, true, pick ? p : ""});
+    if (!pick) return VAL_NO_FILE_SELECTED;
+    path = p;
+    std::error_code ec;
+    return std::filesystem::exists(p, ec) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}
+
+// ---- reading back ----------------------------------------------------------------------------
+
+int Driver::intVal(int panel, int ctrl) const {
+    int v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return v;
+}
+double Driver::doubleVal(int panel, int ctrl) const {
+    double v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return v;
+}
+std::string Driver::text(int panel, int ctrl) const {
+    std::string s;
+    GetCtrlVal(panel, ctrl, s);
+    return s;
+}
+std::string Driver::shown(int panel, int ctrl) const { return rt::ui::displayText(panel, ctrl); }
+int Driver::intAttr(int panel, int ctrl, int attr) const {
+    int v = 0;
+    GetCtrlAttribute(panel, ctrl, attr, &v);
+    return v;
+}
+double Driver::doubleAttr(int panel, int ctrl, int attr) const {
+    double v = 0;
+    GetCtrlAttribute(panel, ctrl, attr, &v);
+    return v;
+}
+std::string Driver::textAttr(int panel, int ctrl, int attr) const {
+    std::string s;
+    GetCtrlAttribute(panel, ctrl, attr, s);
+    return s;
+}
+std::string Driver::title(int panel) const {
+    auto p = rt::ui::panel(panel);
+    return p ? p->title : "";
+}
+bool Driver::visible(int panel) const {
+    auto p = rt::ui::panel(panel);
+    return p && p->visible;
+}
+bool Driver::ctrlVisible(int panel, int ctrl) const {
+    auto c = rt::ui::control(panel, ctrl);
+    return c && c->visible;
+}
+bool Driver::ctrlDimmed(int panel, int ctrl) const {
+    auto c = rt::ui::control(panel, ctrl);
+    return c && c->dimmed;
+}
+bool Driver::exists(int panel) const { return rt::ui::panel(panel) != nullptr; }
+std::vector<std::pair<std::string, Value>> Driver::items(int panel, int ctrl) const {
+    std::vector<std::pair<std::string, Value>> v;
+    if (auto c = rt::ui::control(panel, ctrl))
+        for (auto& it : c->items) v.emplace_back(it.label, it.value);
+    return v;
+}
+std::vector<std::string> Driver::itemLabels(int panel, int ctrl) const {
+    std::vector<std::string> v;
+    if (auto c = rt::ui::control(panel, ctrl))
+        for (auto& it : c->items) v.push_back(it.label);
+    return v;
+}
+const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
+    static const std::vector<rt::ui::Plot> none;
+    auto c = rt::ui::control(panel, ctrl);
+    return c ? c->plots : none;
+}
+std::string Driver::cell(int panel, int ctrl, int col, int row) const {
+    Value v;
+    if (rt::ui::detail::getTableCellAttr(panel, ctrl, Point{col, row}, ATTR_CTRL_VAL, v) < 0) return "";
+    return rt::ui::internal::valueText(v);
+}
+int Driver::topPopup() const { return rt::ui::topPopup(); }
+std::vector<int> Driver::popups() const { return rt::ui::popupStack(); }
+bool Driver::menuChecked(int menuBar, int item) const {
+    int v = 0;
+    GetMenuBarAttribute(menuBar, item, ATTR_CHECKED, &v);
+    return v != 0;
+}
+bool Driver::menuDimmed(int menuBar, int item) const {
+    int v = 0;
+    GetMenuBarAttribute(menuBar, item, ATTR_DIMMED, &v);
+    return v != 0;
+}
+int Driver::menuBarOn(int panel) const {
+    auto p = rt::ui::panel(panel);
+    return p ? p->menuBar : 0;
+}
+const std::vector<rt::ui::PrintRequest>& Driver::printRequests() const { return rt::ui::printRequests(); }
+
+// ---- callback names of a resource ------------------------------------------------------------
+
+std::vector<std::pair<std::string, rt::CallbackForm>> boundCallbackNames(const std::string& uirFile) {
+    std::vector<std::pair<std::string, rt::CallbackForm>> out;
+    std::set<std::pair<std::string, int>> seen;
+    auto add = [&](const std::string& n, rt::CallbackForm f) {
+        if (!n.empty() && seen.insert({n, static_cast<int>(f)}).second) out.emplace_back(n, f);
+    };
+    auto idx = rt::readResourceIndex(rt::resourcePath(uirFile));
+    if (!idx) return out;
+    for (auto& e : idx->panels) {
+        std::unique_ptr<rt::ui::Panel> p;
+        if (rt::ui::internal::buildPanel(rt::resourcePath(uirFile), e.id, "", p) < 0) continue;
+        add(p->callbackName, rt::CallbackForm::Panel);
+        for (auto& c : p->controls) add(c->callbackName, rt::CallbackForm::Control);
+    }
+    for (auto& e : idx->menuBars) {
+        std::unique_ptr<rt::ui::MenuBar> m;
+        if (rt::ui::internal::buildMenuBar(rt::resourcePath(uirFile), e.id, "", m) < 0) continue;
+        for (auto& it : m->items) add(it.callbackName, rt::CallbackForm::Menu);
+    }
+    return out;
+}
+
+std::vector<Unbound> unboundCallbacks(const std::string& uirFile) {
+    std::vector<Unbound> out;
+    auto idx = rt::readResourceIndex(rt::resourcePath(uirFile));
+    if (!idx) {
+        out.push_back({uirFile, "(resource file unreadable: " + rt::lastResourceError() + ")", rt::CallbackForm::Panel});
+        return out;
+    }
+    for (auto& e : idx->panels) {
+        std::unique_ptr<rt::ui::Panel> p;
+        if (rt::ui::internal::buildPanel(rt::resourcePath(uirFile), e.id, "", p) < 0) {
+            out.push_back({e.name, "(panel cannot be loaded: " + rt::lastResourceError() + ")", rt::CallbackForm::Panel});
+            continue;
+        }
+        if (!p->callbackName.empty() && !rt::isRegistered(p->callbackName, rt::CallbackForm::Panel))
+            out.push_back({e.name, p->callbackName, rt::CallbackForm::Panel});
+        for (auto& c : p->controls)
+            if (!c->callbackName.empty() && !rt::isRegistered(c->callbackName, rt::CallbackForm::Control))
+                out.push_back({e.name + " control " + std::to_string(c->id), c->callbackName, rt::CallbackForm::Control});
+    }
+    for (auto& e : idx->menuBars) {
+        std::unique_ptr<rt::ui::MenuBar> m;
+        if (rt::ui::internal::buildMenuBar(rt::resourcePath(uirFile), e.id, "", m) < 0) {
+            out.push_back({e.name, "(menu bar cannot be loaded: " + rt::lastResourceError() + ")", rt::CallbackForm::Menu});
+            continue;
+        }
+        for (auto& it : m->items)
+            if (!it.callbackName.empty() && !rt::isRegistered(it.callbackName, rt::CallbackForm::Menu))
+                out.push_back({e.name + " item " + std::to_string(it.id), it.callbackName, rt::CallbackForm::Menu});
+    }
+    return out;
+}
+
+}  // namespace rt::test
