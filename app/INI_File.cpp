@@ -9,6 +9,7 @@
 #include "app/DeviceConfig.h"
 #include "app/Kolv.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
@@ -180,7 +181,7 @@ void LoadINIDefaultTCP() {
     TCPPort = DefTCPPort;
     GatewayIndex = 0;
     TCPDevAddr = DefDevAddr;
-    for (int g = 0; g < MaxGatewayRecords; ++g) {
+    for (int g = 0; g < NumTCPSlots; ++g) {
         clearSlot(GatewayIP[g]);
         clearSlot(GatewayMAC[g]);
         clearSlot(GatewayName[g]);
@@ -194,9 +195,9 @@ int ReadINIFileTCP() {
         Ini_Dispose(ini);
         return 0;
     }
-    getClamped(ini, "TCPComm", "NumGate", NumGateways, 0, MaxGatewayRecords);
+    getClamped(ini, "TCPComm", "NumGate", NumGateways, 0, NumTCPSlots);
     getRanged(ini, "TCPComm", "TCPPort", TCPPort, 1, 65535, DefTCPPort);
-    getRanged(ini, "TCPComm", "Gateway", GatewayIndex, 0, MaxGatewayRecords - 1, 0);
+    getRanged(ini, "TCPComm", "Gateway", GatewayIndex, 0, NumTCPSlots - 1, 0);
     getRanged(ini, "TCPComm", "DevAddr", TCPDevAddr, 1, MaxBusDevices, DefDevAddr);
     for (int g = 0; g < NumGateways; ++g) {
         const std::string section = "Gateway" + std::to_string(g + 1);
@@ -215,7 +216,7 @@ int ReadINIFileTCP() {
 int NewINIFileTCP() {
     IniText ini = Ini_New(1);
     Ini_DisableSorting(ini);
-    const int n = NumGateways < 0 ? 0 : (NumGateways > MaxGatewayRecords ? MaxGatewayRecords : NumGateways);
+    const int n = NumGateways < 0 ? 0 : (NumGateways > NumTCPSlots ? NumTCPSlots : NumGateways);
     Ini_PutInt(ini, "TCPComm", "NumGate", n);
     Ini_PutInt(ini, "TCPComm", "TCPPort", TCPPort);
     Ini_PutInt(ini, "TCPComm", "Gateway", GatewayIndex);

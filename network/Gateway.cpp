@@ -8,9 +8,4 @@ char GatewayIP[MaxGatewayRecords][16];
 char GatewayMAC[MaxGatewayRecords][18];
 char GatewayName[MaxGatewayRecords][30];
 
-// Weak: the Modbus/TCP link defines the same selection; whichever definition
-// is strong wins.
-[[gnu::weak]] int GatewayIndex = 0;
-[[gnu::weak]] int TCPPort = 502;
-
 }  // namespace kolv

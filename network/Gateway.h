@@ -1,6 +1,7 @@
 #pragma once
-// Network gateways: the known list, the selected gateway and the stored
-// copies the TCP settings file keeps.
+// Network gateways: the known list and the stored copies the TCP settings
+// file keeps. (The selected gateway GatewayIndex and the port TCPPort are
+// kept by the Modbus/TCP link, link/TCP_Komm.h.)
 
 namespace kolv {
 
@@ -22,8 +23,6 @@ struct GatewayRecord {
 
 extern GatewayRecord NBD[MaxGatewayRecords];  // the known gateways, 0..NumGateways-1
 extern int NumGateways;                       // 0..256
-extern int GatewayIndex;                      // the selected gateway
-extern int TCPPort;                           // Modbus/TCP port of all gateways
 
 // Stored copies of IP, MAC and HN of each known gateway.
 extern char GatewayIP[MaxGatewayRecords][16];

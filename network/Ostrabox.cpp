@@ -11,8 +11,4 @@ char SubOstra[MaxOstraRecords][16];
 char DHCPOstra[MaxOstraRecords][3];
 char NameOstra[MaxOstraRecords][33];
 
-// Weak: the Modbus/TCP link defines the same selection; whichever definition
-// is strong wins.
-[[gnu::weak]] int OstraIndex = 0;
-
 }  // namespace kolv

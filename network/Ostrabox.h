@@ -1,6 +1,7 @@
 #pragma once
-// Ostrabox modules: the known list, the selected module and the stored copies
-// the module settings file keeps.
+// Ostrabox modules: the known list and the stored copies the module settings
+// file keeps. (The selected module OstraIndex is kept by the Modbus/TCP link,
+// link/TCP_Komm.h.)
 
 namespace kolv {
 
@@ -19,7 +20,6 @@ struct OstraboxRecord {
 
 extern OstraboxRecord OstraDev[MaxOstraRecords];  // the known modules, 0..NumOstra-1
 extern int NumOstra;                              // 0..256
-extern int OstraIndex;                            // the selected module
 
 // Stored copies of the six text fields of each known module.
 extern char IPOstra[MaxOstraRecords][16];

@@ -13,6 +13,7 @@
 #include "app/INI_File.h"
 #include "app/Kolv.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
