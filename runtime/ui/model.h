@@ -226,6 +226,7 @@ enum class Change {
     MenuBar,      // menu bar loaded, discarded, item changed (panel = its panel)
     Popups,       // popup stack changed
     ActivePanel,
+    WaitCursor,   // SetWaitCursor (panel 0)
 };
 
 // What the user asked to print, with a snapshot of the panel at that moment.
@@ -279,8 +280,9 @@ void clearPrintRequests();
 
 // ---- user input ----------------------------------------------------------
 
-// One piece of user input. The loop dispatches it in order; input for a panel
-// that a popup shuts out (acceptsInput false) is dropped.
+// One piece of user input. The loop dispatches it in order; input is dropped
+// when a popup shuts its panel out (acceptsInput false), when the panel or one
+// of its parents is hidden, or when the control is hidden or dimmed.
 struct Input {
     enum Type {
         Commit,        // EVENT_COMMIT to the control (value applied first when set)
@@ -302,6 +304,7 @@ struct Input {
     int menuBar = 0, item = 0;
     std::optional<Value> value;   // Commit / ValueChanged: the new value
     std::optional<int> index;     // Commit / ValueChanged on rings, lists, trees: the new index
+    bool fromToolbar = false;     // Menu: a toolbar button, which works while the menu bar is hidden
     // Filled in when the input has been dispatched (test driver reads it).
     std::shared_ptr<struct InputResult> result;
 };
@@ -313,6 +316,11 @@ struct InputResult {
 
 void postInput(Input in);
 bool inputPending();
+
+// Called by InitCVIRTEEx with the program's argument vector (nullptr-terminated);
+// the Qt view sets one up to create its application object. Returning false
+// makes InitCVIRTEEx fail.
+void setInitHook(std::function<bool(char** argv)> hook);
 
 // Size of the screen a maximised top-level panel fills (the view sets the real one).
 void setScreenSize(int width, int height);

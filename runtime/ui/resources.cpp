@@ -264,7 +264,8 @@ void parseControl(const json& j, Control& c, const json* texts) {
     if (auto t = text(texts, {"controls", id, "label"})) c.label = *t;
     for (std::size_t i = 0; i < c.items.size(); ++i)
         if (auto t = text(texts, {"controls", id, "items", std::to_string(i)})) c.items[i].label = *t;
-    if (j.contains("value")) c.value = parseValue(j.at("value"), c.dataType);
+    if (j.contains("value") && setValue(c, parseValue(j.at("value"), c.dataType)) < 0)
+        throw std::runtime_error("control " + std::to_string(c.id) + ": value " + j.at("value").dump() + " does not fit");
     if (c.dataType == DataType::String)
         if (auto t = text(texts, {"controls", id, "value"})) c.value = *t;
     if (j.contains("index")) {
@@ -329,6 +330,7 @@ int buildPanel(const std::string& uir, int id, const std::string& languageFile, 
     int r = entryFile(uir, "panels", id, file);
     if (r < 0) return r;
     const json* doc = nullptr;
+    if (!languageFile.empty() && rt::readJson(languageFile, &doc) < 0) return UIE_FILE;
     r = rt::readJson(file, &doc);
     if (r < 0) return r;
     const json* texts = languageTexts(languageFile, "panels", id);
@@ -368,6 +370,7 @@ int buildMenuBar(const std::string& uir, int id, const std::string& languageFile
     int r = entryFile(uir, "menuBars", id, file);
     if (r < 0) return r;
     const json* doc = nullptr;
+    if (!languageFile.empty() && rt::readJson(languageFile, &doc) < 0) return UIE_FILE;
     r = rt::readJson(file, &doc);
     if (r < 0) return r;
     const json* texts = languageTexts(languageFile, "menuBars", id);

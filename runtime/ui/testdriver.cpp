@@ -3,7 +3,10 @@
 #include "runtime/ui/testdriver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +28,10 @@ Driver::Driver() {
 }
 
 Driver::~Driver() {
+    if (!steps_.empty())
+        std::fprintf(stderr, "test driver: %zu queued step(s) never ran\n", steps_.size());
+    if (unexpected_)
+        std::fprintf(stderr, "test driver: %d dialog(s) came unasked and were answered by default\n", unexpected_);
     rt::setIdleHook(nullptr);
     rt::ui::resetAll();
 }
@@ -154,9 +161,10 @@ Result Driver::resizePanel(int panel, int width, int height) {
     in.data2 = height;
     return send(std::move(in));
 }
-Result Driver::chooseMenu(int menuBar, int item) {
+Result Driver::chooseMenu(int menuBar, int item, bool fromToolbar) {
     Input in;
     in.type = Input::Menu;
+    in.fromToolbar = fromToolbar;
     in.menuBar = menuBar;
     in.item = item;
     return send(std::move(in));
@@ -204,6 +212,14 @@ void Driver::answerPopup(int ctrl, const Value& value) {
             rt::ui::postInput(std::move(in));
         },
         [] { return rt::ui::topPopup() != 0; });
+}
+
+void Driver::answerPanel(int resourceId, int ctrl) {
+    auto top = [resourceId] {
+        const rt::ui::Panel* p = rt::ui::panel(rt::ui::topPopup());
+        return p && p->resourceId == resourceId;
+    };
+    then([this, ctrl] { commit(rt::ui::topPopup(), ctrl); }, top);
 }
 
 void Driver::answerPopupWith(std::function<void(int)> prepare, int ctrl) {
@@ -383,6 +399,84 @@ std::vector<Unbound> unboundCallbacks(const std::string& uirFile) {
         for (auto& it : m->items)
             if (!it.callbackName.empty() && !rt::isRegistered(it.callbackName, rt::CallbackForm::Menu))
                 out.push_back({e.name + " item " + std::to_string(it.id), it.callbackName, rt::CallbackForm::Menu});
+    }
+    return out;
+}
+
+namespace {
+int stubCtrl(int, int, int, void*, int, int) { return 0; }
+int stubPanel(int, int, void*, int, int) { return 0; }
+void stubMenu(int, int, void*, int) {}
+}  // namespace
+
+std::vector<std::string> registerStubs(const std::vector<std::pair<std::string, rt::CallbackForm>>& names) {
+    std::vector<std::string> stubbed;
+    for (auto& [name, form] : names) {
+        if (rt::isRegistered(name, form)) continue;
+        switch (form) {
+        case rt::CallbackForm::Control: rt::registerCallback(name, stubCtrl); break;
+        case rt::CallbackForm::Panel: rt::registerCallback(name, stubPanel); break;
+        case rt::CallbackForm::Menu: rt::registerCallback(name, stubMenu); break;
+        }
+        stubbed.push_back(name);
+    }
+    return stubbed;
+}
+
+std::vector<std::pair<std::string, rt::CallbackForm>> readBindingLists(const std::string& folder,
+                                                                        std::vector<std::string>* errors) {
+    std::vector<std::pair<std::string, rt::CallbackForm>> out;
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".txt") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        std::ifstream in(f);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            if (auto h = line.find('#'); h != std::string::npos) line.erase(h);
+            std::istringstream ls(line);
+            std::string form, name, extra;
+            if (!(ls >> form)) continue;
+            ls >> name >> extra;
+            rt::CallbackForm fm;
+            bool ok = !name.empty() && extra.empty();
+            if (form == "control") fm = rt::CallbackForm::Control;
+            else if (form == "panel") fm = rt::CallbackForm::Panel;
+            else if (form == "menu") fm = rt::CallbackForm::Menu;
+            else ok = false;
+            if (!ok) {
+                if (errors) errors->push_back(f.filename().string() + ":" + std::to_string(n) + ": " + line);
+                continue;
+            }
+            out.emplace_back(name, fm);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> checkControls(int resourceId, const std::vector<ExpectedCtrl>& expected,
+                                       const std::string& uirFile) {
+    std::vector<std::string> out;
+    std::unique_ptr<rt::ui::Panel> p;
+    if (rt::ui::internal::buildPanel(rt::resourcePath(uirFile), resourceId, "", p) < 0) {
+        out.push_back("panel " + std::to_string(resourceId) + ": " + rt::lastResourceError());
+        return out;
+    }
+    for (auto& e : expected) {
+        std::string where = "panel " + std::to_string(resourceId) + " control " + std::to_string(e.id);
+        const rt::ui::Control* c = p->find(e.id);
+        if (!c) {
+            out.push_back(where + ": missing");
+            continue;
+        }
+        if (c->kind != e.kind)
+            out.push_back(where + ": is a " + rt::ui::kindName(c->kind) + ", not a " + rt::ui::kindName(e.kind));
+        if (static_cast<int>(c->items.size()) < e.minItems)
+            out.push_back(where + ": " + std::to_string(c->items.size()) + " items, needs " + std::to_string(e.minItems));
     }
     return out;
 }
