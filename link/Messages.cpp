@@ -7,7 +7,6 @@
 #include <initializer_list>
 
 #include "runtime/clock.h"
-#include "runtime/ui/loop.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/userint.h"
 
@@ -36,7 +35,8 @@ enum {
     CtrlPercent = 2,   // PnlProgress: the progress in percent
 };
 
-bool someoneToAnswer() { return rt::ui::dialogs() != nullptr; }
+// A person at a view, or the test driver standing in for one.
+bool someoneToAnswer() { return rt::ui::view() != nullptr || rt::ui::dialogs() != nullptr; }
 
 bool isPopup(int panel) {
     auto stack = rt::ui::popupStack();

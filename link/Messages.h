@@ -13,8 +13,9 @@
 // A panel that cannot be loaded, or lacks the message asked for, is replaced
 // by a fixed message box and answers no / cancel.
 //
-// With nobody to answer (no view and no test driver installed: rt::ui::dialogs()
-// is null) nothing is shown: Error answers 1, Warnung 0, Logger_Warnung 0.
+// With nobody to answer (neither a view nor the test driver installed:
+// rt::ui::view() and rt::ui::dialogs() are null) nothing is shown and nothing
+// waits: Error answers 1, Warnung 0, Logger_Warnung 0.
 
 #include <string>
 #include <vector>

@@ -268,7 +268,8 @@ TEST_F(Messages, ProgressWaitsItsDelayOnTheClock) {
 // ---- panels that cannot be shown ------------------------------------------------
 
 TEST_F(Messages, UnloadablePanelGivesAFixedBoxThatAnswersNo) {
-    // A commit waiting on another panel must not be taken as the answer.
+    // Nothing waits for a commit (the driver would throw Stuck), so no commit
+    // of another panel can be taken for the answer.
     int yes = NewCtrl(mainPanel, CTRL_COMMAND_BUTTON, "Yes", 0, 0);
     kolv::MessageLanguageFile = "lang\\missing.lwl";
     ui.answerMessage();
