@@ -75,6 +75,9 @@ const Binding kBindings[] = {
     {"CmCloseLogDisplay", CallbackForm::Menu, true}, {"CmReadLoggerData", CallbackForm::Menu, true},
     {"CmExcelExport", CallbackForm::Menu, true},    {"CmDispLogData", CallbackForm::Menu, true},
     {"CmShowMinMax", CallbackForm::Menu, true},     {"CmLoggerReset", CallbackForm::Menu, true},
+    // measurements window
+    {"CmReadMeas", CallbackForm::Control, true},    {"CmPrintMeasData", CallbackForm::Control, true},
+    {"CmCloseAcquisition", CallbackForm::Control, true},
 };
 
 int stubCtrl(int, int, int, void*, int, int) { return 0; }
