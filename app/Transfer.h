@@ -4,6 +4,8 @@
 // receive the device's configuration into Konf, restart the measuring
 // interval.
 
+#include "link/Messages.h"
+
 namespace kolv {
 
 struct DeviceConfig;
@@ -21,9 +23,7 @@ inline constexpr TransferMessage WarnCosPhiFirmware{5, 5};
 inline constexpr TransferMessage WarnUnbIFirmware{6, 6};
 inline constexpr TransferMessage WarnMinMaxLogger{7, 7};
 
-// Answers of the logger warning.
-enum LoggerWarnChoice : int { LoggerWarnCancel = 0, LoggerWarnKeep = 1, LoggerWarnReset = 2 };
-
+// The answers of the logger warning (LoggerWarnChoice) come with the message panels.
 // Progress panel operations of TransferWindow.
 enum TransferOperation : int { TransferOpen = 0, TransferClose = 1, TransferProgress = 2 };
 
