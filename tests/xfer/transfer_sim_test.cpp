@@ -443,6 +443,18 @@ TEST_F(Transfer, DeclinedSendOpensNothing) {
     EXPECT_EQ(CommPortOpen, 0);
 }
 
+TEST_F(Transfer, SendWithoutAPortOnlyRedraws) {
+    CommType = LinkRS232;
+    const std::string nowhere = home_.file("no-such-tty");
+    setenv("KOLVDESK_COM1", nowhere.c_str(), 1);
+    script().warnAnswers.push_back(1);
+    CmSendConfig(0, 0, nullptr, 0);
+    EXPECT_EQ(script().opens, 0);
+    EXPECT_EQ(g_showAll, 1);
+    ASSERT_EQ(messageLog().size(), 2u);
+    EXPECT_EQ(messageLog()[1].function, "Error");  // the link's port error
+}
+
 TEST_F(Transfer, FailedReadInsideSendClosesTheProgressPanelOnce) {
     std::string why;
     ASSERT_TRUE(start({Via::RS232, 1}, kExt, &why)) << why;
