@@ -310,7 +310,11 @@ void CmPrint(int, int, void*, int) {
     Update_Time();
     SetCtrlAttribute(MainPanel, MainTimeText, ATTR_VISIBLE, 1);
     SetCtrlAttribute(MainPanel, MainDateText, ATTR_VISIBLE, 1);
-    const int active = GetActivePanel();
+    int active = GetActivePanel();
+    // The print button sits on the toolbar: a click there may have made
+    // the toolbar strip the active panel; the main panel is meant.
+    int strip = 0;
+    if (GetPanelAttribute(active, ATTR_TOOLBAR_STRIP, &strip) >= 0 && strip == 1) active = MainPanel;
     SetPrintAttributeEx(Print1327, 1);
     PrintPanel(active, "", 1, 0, 1);
     SetCtrlAttribute(MainPanel, MainTimeText, ATTR_VISIBLE, 0);

@@ -105,7 +105,7 @@ def icon_print(img):
 
 def icon_return(img):
     line(img, 4, 11, 19, 11, BLUE, 3)
-    line(img, 19, 11, 19, 19, BLUE, 3)
+    line(img, 19, 11, 19, 3, BLUE, 3)
     for k in range(6):
         rect(img, 3 + k, 11 - k, 3 + k, 11 + k, BLUE)
 

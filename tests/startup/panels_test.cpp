@@ -180,6 +180,8 @@ struct CloseCase {
     bool ends;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 int OpenNothingBackground() { return BkgndPanel; }
 int OpenNothingMain() { return MainPanel; }
 int OpenLogger() {
@@ -332,11 +334,13 @@ TEST_F(PrintTest, ThePrintButtonPrintsAndACancelledPrintHidesTheFieldsToo) {
         ToolbarDescription(BkgndPanel, 5, desc, sizeof desc);
         int p = 0, c = 0;
         ASSERT_EQ(Toolbar_GetCtrlFromDescription(gToolbar, desc, &p, &c), 0);
+        ui.activate(p);  // a view may bring the strip to the front on the click
         ui.commit(p, c);
     });
     then([&] {
         EXPECT_EQ(view.asked, 1);
         ASSERT_EQ(ui.printRequests().size(), 1u);
+        EXPECT_EQ(ui.printRequests()[0].panel, MainPanel) << "the main panel, not the toolbar strip";
         EXPECT_TRUE(printed(ui.printRequests()[0], MainTimeText)->visible);
         EXPECT_FALSE(ui.ctrlVisible(MainPanel, MainTimeText));
         EXPECT_FALSE(ui.ctrlVisible(MainPanel, MainDateText));
