@@ -4,15 +4,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/AboutDialog.h"
 #include "app/DeviceConfig.h"
-#include "app/IniStandins.h"
+#include "app/ConfigFile.h"
+#include "app/INI_File.h"
 #include "app/Language.h"
+#include "app/ShellHooks.h"
 #include "app/Standins.h"
 #include "app/Toolbar.h"
+#include "app/Transfer.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
+#include "measure/MeasDisp.h"
+#include "network/Gateway.h"
+#include "network/Ostrabox.h"
 #include "runtime/clock.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/resources.h"
@@ -29,8 +36,6 @@ int logpanel = 0;
 int menuHandle = 0;
 ToolbarType gToolbar = 0;
 int inittop = 0;
-int Language = 1;
-char LanguageFile[260] = "lang\\kolveng.lwl";
 
 namespace {
 
@@ -115,6 +120,37 @@ void ReportNoResource() {
     MessagePopup("Kolvdesk", text);
 }
 
+// ---- the main panel as the configuration file and transfer reach it ----
+void UpdateTimeHook() { Update_Time(); }
+
+int FileSelectHook(const char* defaultFile, const char* title, int button, std::string& path) {
+    return FileSelectPopupStr("", defaultFile, "*.Ko0", title, button, 0, 0, 1, button == FileSelectSave ? 1 : 0,
+                              path);
+}
+
+// Dialog titles: the labels of the hidden ring 110 of the main panel.
+constexpr int MainDialogTitles = 110;
+std::string DialogTitleHook(int item) {
+    std::string title;
+    if (GetLabelFromIndex(MainPanel, MainDialogTitles, item, title) >= 0 && !title.empty()) return title;
+    return item == 0 ? "Save" : "Open";
+}
+
+// Where the Modbus/TCP link connects: the IP address of the selected gateway
+// or module (the lists of both are read from the INI files at start-up).
+const char* GatewayHost(int slot) { return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr; }
+const char* OstraboxHost(int slot) { return slot >= 0 && slot < MaxOstraRecords ? OstraDev[slot].IP : nullptr; }
+
+void ConnectShellHooks() {
+    GatewayHostOf = GatewayHost;
+    OstraboxHostOf = OstraboxHost;
+    hookShowAll = ShowAll;
+    hookActivateObjects = ActivateObjects;
+    hookUpdateTime = UpdateTimeHook;
+    hookFileSelect = FileSelectHook;
+    hookDialogTitle = DialogTitleHook;
+}
+
 void DiscardInterface() {
     Toolbar_Discard(gToolbar);
     gToolbar = 0;
@@ -126,6 +162,19 @@ void DiscardInterface() {
 }
 
 }  // namespace
+
+void RegisterCallbacks() {
+    RegisterShellCallbacks();
+    // Configuration file and transfer.
+    RT_REGISTER_CALLBACK(CmFileNew);
+    RT_REGISTER_CALLBACK(CmFileOpen);
+    RT_REGISTER_CALLBACK(CmSaveToFile);
+    RT_REGISTER_CALLBACK(CmSendConfig);
+    RT_REGISTER_CALLBACK(CmRecFromDev);
+    RT_REGISTER_CALLBACK(CmRestartInterval);
+    // Windows.
+    RegisterMeasDispCallbacks();
+}
 
 void RegisterShellCallbacks() {
     RT_REGISTER_CALLBACK(ExitProgram);
@@ -139,7 +188,8 @@ void RegisterShellCallbacks() {
 }
 
 int KolvMain(int, char** argv) {
-    RegisterShellCallbacks();
+    RegisterCallbacks();
+    ConnectShellHooks();
 
     // 1. The run-time.
     if (InitCVIRTEEx(0, argv, 0) == 0) return ExitNoRunTime;
@@ -171,7 +221,7 @@ int KolvMain(int, char** argv) {
     if (devRead == 0) {
         NewDevINIFile();
     } else if (devRead == 1) {
-        for (int i = 0; i < NumOstra && i < 256; ++i) {
+        for (int i = 0; i < NumOstra && i < MaxOstraRecords; ++i) {
             CopyField(OstraDev[i].IP, IPOstra[i]);
             CopyField(OstraDev[i].MAC, MACOstra[i]);
             CopyField(OstraDev[i].Name, NameOstra[i]);

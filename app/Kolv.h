@@ -24,6 +24,8 @@ extern int menuHandle;      // the menu bar on the background panel (MainMenuBar
 extern ToolbarType gToolbar;  // the toolbar on the background panel; 0 when there is none
 extern int inittop;         // top of the background panel, read when it is built
 extern int Language;        // 0 German, 1 English, 2 Dutch, 3 French
+inline constexpr int NumLanguages = 4;
+inline constexpr int DefaultLanguage = 1;
 extern char LanguageFile[260];  // language file of Language ("" = the resource's own English texts)
 
 // Main-panel controls and main menu items used here.
@@ -43,8 +45,10 @@ enum : int {
 // The program: start-up steps 1 to 11 (what main() runs).
 int KolvMain(int argc, char** argv);
 
-// Registers the callbacks of the shell's menu items and panels by the names
-// the resource binds (done by KolvMain before the first panel loads).
+// Registers every callback the resource binds by name, before the first
+// panel loads (KolvMain does): the shell's and those of the other parts.
+void RegisterCallbacks();
+// The shell's own: Exit, Print, About, the language commands.
 void RegisterShellCallbacks();
 
 // Writes today's date ("%02u.%02u.%04u": day, month, year) into main-panel

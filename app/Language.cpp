@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/IniStandins.h"
+#include "app/INI_File.h"
 #include "app/Kolv.h"
 #include "app/Standins.h"
+#include "link/Messages.h"
 #include "runtime/files/files.h"
 #include "runtime/ui/resources.h"
 #include "runtime/ui/userint.h"
@@ -18,7 +19,11 @@ namespace {
 
 constexpr int English = 1;
 
-void SetLanguageFile(const char* file) { std::snprintf(LanguageFile, sizeof LanguageFile, "%s", file); }
+// Every localised panel and menu bar, the message panels included, loads with it.
+void SetLanguageFile(const char* file) {
+    std::snprintf(LanguageFile, sizeof LanguageFile, "%s", file);
+    MessageLanguageFile = LanguageFile;
+}
 
 // True when the language file is there to be read ("": no file needed).
 bool LanguageFilePresent(const char* file) {

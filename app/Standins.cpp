@@ -5,28 +5,18 @@
 
 #include "app/Kolv.h"
 #include "app/Toolbar.h"
+#include "link/TCP_Komm.h"
 #include "runtime/ui/userint.h"
 
 #define KOLV_STANDIN __attribute__((weak))
 
 namespace kolv {
 
-KOLV_STANDIN int TCP_Connection[256];
-KOLV_STANDIN unsigned char Search_Result;
-KOLV_STANDIN char filename[260];
 KOLV_STANDIN char logfile[260];
 KOLV_STANDIN int logdata;
 KOLV_STANDIN void ActivateLogMenu(int, int, int, int, int, int) {}
 KOLV_STANDIN int Last_Device = 32;
 KOLV_STANDIN unsigned short ResetMinMaxSave[3];
-KOLV_STANDIN OstraboxRecord OstraDev[256];
-KOLV_STANDIN int NumOstra;
-KOLV_STANDIN char IPOstra[256][16];
-KOLV_STANDIN char MACOstra[256][18];
-KOLV_STANDIN char GatewayOstra[256][16];
-KOLV_STANDIN char SubOstra[256][16];
-KOLV_STANDIN char DHCPOstra[256][3];
-KOLV_STANDIN char NameOstra[256][33];
 
 KOLV_STANDIN void ActivateObjects() {}
 KOLV_STANDIN void ShowAll() {

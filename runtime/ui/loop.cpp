@@ -104,6 +104,19 @@ void moveActive(int panel, int ctrl, int delta) {
     }
 }
 
+// The user can only reach a panel that is on the screen: it and every parent
+// shown. An installed popup is a window of its own, whatever its parent.
+bool onScreen(int panel) {
+    const auto& pops = st().popups;
+    for (int h = panel; h != 0;) {
+        Panel* p = livePanel(h);
+        if (!p || !p->visible) return false;
+        if (std::find(pops.begin(), pops.end(), h) != pops.end()) return true;
+        h = p->parent;
+    }
+    return true;
+}
+
 void dispatchInput(Input in) {
     InputResult dummy;
     InputResult& res = in.result ? *in.result : dummy;
@@ -114,7 +127,7 @@ void dispatchInput(Input in) {
         MenuBar* m = liveMenuBar(in.menuBar);
         if (!m || !acceptsInput(m->panel)) return block();
         Panel* p = livePanel(m->panel);
-        if (!p || !p->visible || !p->menuBarVisible) return block();
+        if (!p || !onScreen(m->panel) || (!p->menuBarVisible && !in.fromToolbar)) return block();
         MenuItem* it = m->find(in.item);
         if (!it || it->dimmed || it->isMenu || it->separator) return block();
         // A dimmed pull-down menu shuts out its items too.
@@ -133,7 +146,7 @@ void dispatchInput(Input in) {
     }
     case Input::Close: case Input::PanelClick: case Input::PanelSize: case Input::Activate: {
         Panel* p = livePanel(in.panel);
-        if (!p || !acceptsInput(in.panel)) return block();
+        if (!p || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
         res.dispatched = true;
         if (in.type == Input::Activate) {
             activate(in.panel);
@@ -159,7 +172,7 @@ void dispatchInput(Input in) {
     }
     case Input::CtxMenu: {
         Control* c = liveCtrl(in.panel, in.ctrl, nullptr);
-        if (!c || !acceptsInput(in.panel) || c->dimmed || !c->visible) return block();
+        if (!c || !acceptsInput(in.panel) || !onScreen(in.panel) || c->dimmed || !c->visible) return block();
         auto it = std::find_if(c->ctxMenu.begin(), c->ctxMenu.end(), [&](auto& x) { return x.id == in.item; });
         if (it == c->ctxMenu.end() || it->label.empty()) return block();
         CtxMenuCallbackPtr fn = it->callback;
@@ -171,13 +184,21 @@ void dispatchInput(Input in) {
         }
         return;
     }
+    case Input::Key:
+        if (in.ctrl == 0) {  // a key on the panel itself: to the panel callback
+            if (!livePanel(in.panel) || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
+            res.dispatched = true;
+            callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2);
+            return;
+        }
+        break;
     default: break;
     }
 
     // Control input.
     Control* c = liveCtrl(in.panel, in.ctrl, nullptr);
     Panel* p = livePanel(in.panel);
-    if (!c || !p || !acceptsInput(in.panel) || c->dimmed || !c->visible) return block();
+    if (!c || !p || !acceptsInput(in.panel) || !onScreen(in.panel) || c->dimmed || !c->visible) return block();
     bool valueInput = in.type == Input::Commit || in.type == Input::ValueChanged;
     if (valueInput && c->mode == VAL_INDICATOR) return block();
     if (valueInput) {
@@ -326,7 +347,8 @@ void waitIdle(double until) {
     if (dt <= 0) return;
     auto fds = watchedFds();
     if (ls().idleHook) {
-        double w = (std::isinf(dt) && fds.empty()) ? kInf : dt;
+        // A watched fd can wake the loop, so the wait is not endless then.
+        double w = std::isinf(dt) && !fds.empty() ? 1.0 : dt;
         if (ls().idleHook(w)) return;
         if (!st().input.empty() || !st().deferred.empty()) return;
     }
@@ -350,10 +372,10 @@ bool runLoop(double until, const std::function<bool()>& stop) {
     LoopScope scope;
     for (;;) {
         if (stop && stop()) return true;
-        if (stepOnce()) continue;
+        bool did = stepOnce();
         if (stop && stop()) return true;
         if (rt::clock().monotonic() >= until) return false;
-        waitIdle(until);
+        if (!did) waitIdle(until);
     }
 }
 

@@ -185,6 +185,8 @@ void setScreenSize(int width, int height) {
 
 void resetAll() {
     auto& s = st();
+    s.view = nullptr;  // the view may already be gone
+    s.dialogs = nullptr;
     // Top-level panels first; DiscardPanel takes the children along.
     std::vector<int> tops;
     for (auto& [h, p] : s.panels)
@@ -222,7 +224,18 @@ void resetAll() {
 using namespace rt::ui;
 using namespace rt::ui::internal;
 
-int InitCVIRTEEx(int, char**, int) { return 1; }
+namespace {
+std::function<bool(char**)>& initHook() {
+    static std::function<bool(char**)> h;
+    return h;
+}
+}  // namespace
+void rt::ui::setInitHook(std::function<bool(char**)> hook) { initHook() = std::move(hook); }
+
+int InitCVIRTEEx(int, char** argv, int) {
+    if (initHook() && !initHook()(argv)) return 0;
+    return 1;
+}
 
 // ---- panels --------------------------------------------------------------------
 
@@ -573,7 +586,7 @@ int SetSystemPopupsAttribute(int attr, int value) {
 
 int SetWaitCursor(int on) {
     st().waitCursor = on ? 1 : 0;
-    notify(Change::PanelAttr, 0);
+    notify(Change::WaitCursor, 0);
     return 0;
 }
 int GetWaitCursorState() { return st().waitCursor; }

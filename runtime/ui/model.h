@@ -5,6 +5,10 @@
 // tests run headless) reads it through the functions below, is told of every
 // change through rt::ui::View, and feeds user input back with postInput().
 //
+// Text in the model is Windows-1252, as in the program's files and device
+// data; the view converts at its boundary (text.h). Paths stay as the file
+// system's bytes.
+//
 // Rules the model keeps (and tests check):
 // - Handles of panels and menu bars are never reused within a run; a call on a
 //   discarded handle returns a negative error (UIE_*) and does nothing.
@@ -226,6 +230,7 @@ enum class Change {
     MenuBar,      // menu bar loaded, discarded, item changed (panel = its panel)
     Popups,       // popup stack changed
     ActivePanel,
+    WaitCursor,   // SetWaitCursor (panel 0)
 };
 
 // What the user asked to print, with a snapshot of the panel at that moment.
@@ -262,6 +267,7 @@ struct FileRequest {
     int buttonLabel = 0;          // VAL_OK_BUTTON, VAL_SAVE_BUTTON, VAL_SELECT_BUTTON, VAL_LOAD_BUTTON
     bool restrictDir = false, restrictExt = false, allowCancel = true, allowNewDir = false;
 };
+// Titles and texts come in Windows-1252; paths as the file system's bytes.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -279,8 +285,9 @@ void clearPrintRequests();
 
 // ---- user input ----------------------------------------------------------
 
-// One piece of user input. The loop dispatches it in order; input for a panel
-// that a popup shuts out (acceptsInput false) is dropped.
+// One piece of user input. The loop dispatches it in order; input is dropped
+// when a popup shuts its panel out (acceptsInput false), when the panel or one
+// of its parents is hidden, or when the control is hidden or dimmed.
 struct Input {
     enum Type {
         Commit,        // EVENT_COMMIT to the control (value applied first when set)
@@ -302,6 +309,7 @@ struct Input {
     int menuBar = 0, item = 0;
     std::optional<Value> value;   // Commit / ValueChanged: the new value
     std::optional<int> index;     // Commit / ValueChanged on rings, lists, trees: the new index
+    bool fromToolbar = false;     // Menu: a toolbar button, which works while the menu bar is hidden
     // Filled in when the input has been dispatched (test driver reads it).
     std::shared_ptr<struct InputResult> result;
 };
@@ -313,6 +321,11 @@ struct InputResult {
 
 void postInput(Input in);
 bool inputPending();
+
+// Called by InitCVIRTEEx with the program's argument vector (nullptr-terminated);
+// the Qt view sets one up to create its application object. Returning false
+// makes InitCVIRTEEx fail.
+void setInitHook(std::function<bool(char** argv)> hook);
 
 // Size of the screen a maximised top-level panel fills (the view sets the real one).
 void setScreenSize(int width, int height);

@@ -108,6 +108,9 @@ enum {
     ATTR_ENABLED = 1271,            // timer
     ATTR_MAX_ENTRY_LENGTH = 1400,   // string controls (0 = no limit)
     ATTR_DATA_TYPE = 1401,          // read only: VAL_INTEGER, VAL_DOUBLE, VAL_FLOAT, VAL_STRING
+    ATTR_PASSWORD_MASK_CHARACTER = 1410,  // password controls
+    ATTR_PASSWORD_MAX_LENGTH = 1411,
+    ATTR_PASSWORD_VAL = 1412,
     ATTR_VISIBLE_ROWS = 1521,       // table
     ATTR_VISIBLE_COLUMNS = 1522,    // table
     ATTR_TREE_1901 = 1901,
@@ -395,6 +398,11 @@ RT_UI_SETTERS(SetTableRowAttribute, rt::ui::detail::setTableRowAttr,
 RT_UI_GETTERS(GetTableRowAttribute, rt::ui::detail::getTableRowAttr,
               int panel RT_UI_COMMA int ctrl RT_UI_COMMA int row RT_UI_COMMA int attr,
               panel RT_UI_COMMA ctrl RT_UI_COMMA row RT_UI_COMMA attr)
+// Table geometry: ATTR_VISIBLE_ROWS / ATTR_VISIBLE_COLUMNS set the height / width.
+namespace rt::ui {
+constexpr int kTableRowHeight = 20, kTableHeaderHeight = 22;
+constexpr int kTableColumnWidth = 60, kTableHeaderWidth = 60;
+}
 int SetActiveTableCell(int panel, int ctrl, Point cell);
 int GetActiveTableCell(int panel, int ctrl, Point* cell);
 // The selected range (height/width 0 when nothing is selected).
@@ -473,6 +481,23 @@ int FileSelectPopup(const char* defaultDir, const char* defaultFile, const char*
 int SetSystemPopupsAttribute(int attr, int value);
 int SetWaitCursor(int on);
 int GetWaitCursorState();
+
+// ---- password controls -------------------------------------------------------
+// Turns a string control into a password control: the view and print
+// requests show one mask character ('*') per character; the text itself is
+// read with PasswordCtrl_GetAttribute (ATTR_PASSWORD_VAL) or GetCtrlVal.
+// Returns the control id.
+int PasswordCtrl_ConvertFromString(int panel, int ctrl);
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, int value);          // mask character, max length
+int PasswordCtrl_SetAttribute(int panel, int ctrl, int attr, const char* value);  // ATTR_PASSWORD_VAL
+int PasswordCtrl_GetAttribute(int panel, int ctrl, int attr, std::string& out);   // ATTR_PASSWORD_VAL
+template <class B> requires rt::ui::detail::CharBuffer<B>
+int PasswordCtrl_GetAttribute(int panel, int ctrl, int attr, B&& buf) {
+    std::string s;
+    int r = PasswordCtrl_GetAttribute(panel, ctrl, attr, s);
+    if (r >= 0) rt::ui::detail::copyText(buf, s);
+    return r;
+}
 
 // ---- printing -------------------------------------------------------------------
 // Records the request (rt::ui::printRequests) and hands it to the view.

@@ -2,12 +2,21 @@
 // end the program, Exit, printing the main panel, the About box, and windows
 // that cannot be loaded.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <map>
 
 #include "app/AboutDialog.h"
 #include "app/Standins.h"
 #include "app/Toolbar.h"
+#include "link/Kommun.h"
 #include "link/TCP_Komm.h"
+#include "network/Gateway.h"
 #include "tests/startup/program_fixture.h"
 
 namespace startup_test {
@@ -255,24 +264,63 @@ TEST_F(ExitTest, ExitEndsTheProgramAndDiscardsTheInterface) {
     EXPECT_EQ(gToolbar, 0);
 }
 
-TEST_F(ExitTest, ExitClosesEveryTCPConnection) {
-    bool linkCloses = true;
+// A listening socket on the loopback interface that plays the gateway.
+class LoopbackGateway {
+public:
+    LoopbackGateway() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener_, 4) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~LoopbackGateway() {
+        if (peer_ >= 0) ::close(peer_);
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    bool accept() {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) return false;
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        return peer_ >= 0;
+    }
+    // True when the program's side has closed the connection.
+    bool closedByProgram() {
+        pollfd p{peer_, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) return false;
+        char b;
+        return ::recv(peer_, &b, 1, 0) == 0;
+    }
+
+private:
+    int listener_ = -1, peer_ = -1, port_ = 0;
+};
+
+TEST_F(ExitTest, ExitClosesTheOpenTCPConnection) {
+    LoopbackGateway gateway;
+    ASSERT_GT(gateway.port(), 0);
+    bool connected = false;
     then([&] {
-        // Does this link close connections at all? (A link without TCP does not.)
-        TCP_Connection[3] = 1;
-        CloseTCPConnection(3);
-        linkCloses = TCP_Connection[3] == 0;
-        TCP_Connection[3] = 1;
-        TCP_Connection[255] = 1;
+        // The gateway link to slot 2, as the settings would give it.
+        CommType = LinkGateway;
+        GatewayIndex = 2;
+        std::strcpy(GatewayIP[2], "127.0.0.1");
+        TCPPort = gateway.port();
+        connected = InitTCPConnection() == 1 && gateway.accept();
         ui.chooseMenuOn(BkgndPanel, 14);
     });
     EXPECT_EQ(run(), 0);
-    if (!linkCloses) {
-        TCP_Connection[3] = TCP_Connection[255] = 0;
-        GTEST_SKIP() << "the TCP link of this build does not open connections";
-    }
-    EXPECT_EQ(TCP_Connection[3], 0);
-    EXPECT_EQ(TCP_Connection[255], 0);
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(TCP_Connection[2], 0);
+    EXPECT_TRUE(gateway.closedByProgram()) << "the gateway sees the connection closed";
+    CommType = LinkRS232;
+    GatewayIndex = 0;
+    TCPPort = DefaultTCPPort;
+    GatewayIP[2][0] = '\0';
 }
 
 // ---- printing ------------------------------------------------------------------------

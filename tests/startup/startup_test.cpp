@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "app/DeviceConfig.h"
-#include "app/IniStandins.h"
+#include "app/ConfigFile.h"
+#include "app/INI_File.h"
 #include "app/Language.h"
 #include "app/Standins.h"
 #include "app/Toolbar.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
+#include "network/Ostrabox.h"
 #include "tests/startup/program_fixture.h"
 
 namespace startup_test {

@@ -192,8 +192,19 @@ TEST_F(ToolbarTest, AButtonRunsItsMenuItemUnlessItOrTheItemIsDimmed) {
     EXPECT_EQ(Toolbar_DimItem(tb, 2, 1), TOOLBAR_ERR_WRONG_KIND) << "a separator cannot be dimmed";
 }
 
+TEST_F(ToolbarTest, AHiddenToolbarTakesNoInput) {
+    button("New", 3);
+    auto [strip, ctrl] = ctrlOf("New");
+    EXPECT_FALSE(ui.commit(strip, ctrl));
+    Toolbar_Display(tb);
+    Toolbar_Hide(tb);
+    EXPECT_FALSE(ui.commit(strip, ctrl));
+    EXPECT_TRUE(g_menuCalls.empty());
+}
+
 TEST_F(ToolbarTest, ARingCallsItsOwnControlCallback) {
     ring("Address");
+    Toolbar_Display(tb);
     auto [strip, ctrl] = ctrlOf("Address");
     InsertListItem(strip, ctrl, -1, "17", 0);
     InsertListItem(strip, ctrl, -1, "32", 1);
@@ -204,6 +215,7 @@ TEST_F(ToolbarTest, ARingCallsItsOwnControlCallback) {
 
 TEST_F(ToolbarTest, ButtonsFollowTheParentsNewMenuBarWhenTheirOwnIsGone) {
     button("New", 3);
+    Toolbar_Display(tb);
     auto [strip, ctrl] = ctrlOf("New");
     int fresh = LoadMenuBar(parent, "MainPan.uir", 2);  // replaces (discards) the first one
     ASSERT_GT(fresh, 0);
@@ -254,6 +266,7 @@ TEST_F(ToolbarTest, DiscardingTheParentLeavesADeadHandle) {
 TEST_F(ToolbarTest, AButtonMayDiscardItsOwnToolbar) {
     button("New", 3);
     button("Other", 3);
+    Toolbar_Display(tb);
     auto [strip, ctrl] = ctrlOf("New");
     g_discardFromCallback = tb;
     EXPECT_TRUE(ui.commit(strip, ctrl));

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "runtime/clock.h"
+#include "runtime/ui/loop.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 
@@ -45,6 +47,7 @@ protected:
 // Guarantee 2: changes made by code never fire a callback.
 TEST_F(Model, CodeChangesFireNoCallback) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     InstallPanelCallback(p, recordPanel, nullptr);
     struct Case { int kind; };
     for (int kind : {CTRL_NUMERIC, CTRL_STRING, CTRL_RING, CTRL_LIST_BOX, CTRL_CHECK_BOX, CTRL_TIMER, CTRL_TABLE}) {
@@ -83,6 +86,7 @@ TEST_F(Model, CodeChangesFireNoCallback) {
 // Guarantee 3: a discarded handle is never reused and every call on it fails.
 TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int child = NewPanel(p, "child", 0, 0, 100, 100);
     int c = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     int mb = LoadMenuBar(p, "MainPan.uir", 2);
@@ -112,6 +116,7 @@ TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
 // Guarantee 3: a callback may discard its own panel.
 TEST_F(Model, CallbackDiscardsItsOwnPanel) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int child = NewPanel(p, "child", 0, 0, 100, 100);
     int b = NewCtrl(child, CTRL_COMMAND_BUTTON, "close", 0, 0);
     InstallCtrlCallback(child, b, recordCtrl, nullptr);
@@ -138,6 +143,7 @@ TEST_F(Model, CallbackDiscardsItsOwnPanel) {
 
 TEST_F(Model, NumericRangePrecisionAndTypes) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int n = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     SetCtrlAttribute(p, n, ATTR_MIN_VALUE, -5.0);
     SetCtrlAttribute(p, n, ATTR_MAX_VALUE, 10);
@@ -169,6 +175,7 @@ TEST_F(Model, NumericRangePrecisionAndTypes) {
 
 TEST_F(Model, TextIntoCharArraysIsBounded) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int s = NewCtrl(p, CTRL_STRING, "s", 0, 0);
     SetCtrlVal(p, s, "0123456789");
     char small[5];
@@ -193,6 +200,7 @@ TEST_F(Model, TextIntoCharArraysIsBounded) {
 
 TEST_F(Model, RingsAndListsByValueAndIndex) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int r = NewCtrl(p, CTRL_RING, "r", 0, 0);
     InsertListItem(p, r, -1, "zero", 10);
     InsertListItem(p, r, -1, "one", 20);
@@ -244,6 +252,7 @@ TEST_F(Model, RingsAndListsByValueAndIndex) {
 
 TEST_F(Model, TreeItemsPointsAndContextMenu) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TREE, "t", 20, 10);
     SetCtrlAttribute(p, t, ATTR_WIDTH, 200);
     SetCtrlAttribute(p, t, ATTR_HEIGHT, 200);
@@ -294,6 +303,7 @@ TEST_F(Model, TreeItemsPointsAndContextMenu) {
 
 TEST_F(Model, TableCellsRowsAndSelection) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TABLE, "t", 0, 0);
     InsertTableColumns(p, t, -1, 14, VAL_CELL_STRING);
     InsertTableRows(p, t, -1, 19, VAL_CELL_STRING);
@@ -324,6 +334,10 @@ TEST_F(Model, TableCellsRowsAndSelection) {
     Rect sel{};
     GetTableSelection(p, t, &sel);
     EXPECT_EQ(sel.height, 3);
+    SetCtrlAttribute(p, t, ATTR_VISIBLE_ROWS, 12);
+    int h12 = ui.intAttr(p, t, ATTR_HEIGHT);
+    SetCtrlAttribute(p, t, ATTR_VISIBLE_ROWS, 24);  // as for printing
+    EXPECT_GT(ui.intAttr(p, t, ATTR_HEIGHT), h12);
     DeleteTableRows(p, t, 1, -1);
     GetNumTableRows(p, t, &rows);
     EXPECT_EQ(rows, 0);
@@ -339,6 +353,7 @@ TEST_F(Model, TableCellsRowsAndSelection) {
 
 TEST_F(Model, GraphPlotsAxesAndCursors) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int g = NewCtrl(p, CTRL_GRAPH, "g", 0, 0);
     double x[] = {0, 1, 2, 3}, y[] = {5, -1, 7, 2};
     int h = PlotXY(p, g, x, y, 4, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID, 1, VAL_RED);
@@ -383,6 +398,7 @@ TEST_F(Model, GraphPlotsAxesAndCursors) {
 
 TEST_F(Model, AttributesByNumberKeepUnknownOnes) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
     int c = NewCtrl(p, CTRL_TEXT_MSG, "v", 0, 0);
     SetCtrlAttribute(p, c, ATTR_TEXT_COLOR, VAL_RED);
     SetCtrlAttribute(p, c, ATTR_VALUE_TEXT_COLOR, VAL_RED);
@@ -473,6 +489,57 @@ TEST_F(Model, PrintRequestsSnapshotThePanel) {
     EXPECT_TRUE(r.controls[0].visible);
     EXPECT_EQ(r.controls[0].text, "12:00:00");
     EXPECT_EQ(std::get<int>(r.printAttrs.at(ATTR_PRINT_1327)), 1);
+}
+
+// Guarantee 6: the view hears of every change before the call returns, and
+// nothing it does dispatches a callback.
+struct RecordingView : rt::ui::View {
+    std::vector<std::pair<rt::ui::Change, int>> changes;
+    void changed(rt::ui::Change what, int, int ctrl) override {
+        EXPECT_FALSE(rt::loopRunning());
+        changes.emplace_back(what, ctrl);
+    }
+};
+
+TEST_F(Model, TheViewIsToldAtOnce) {
+    RecordingView v;
+    rt::ui::setView(&v);
+    int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
+    int c = NewCtrl(p, CTRL_STRING, "s", 0, 0);
+    InstallCtrlCallback(p, c, recordCtrl, nullptr);
+    using rt::ui::Change;
+    auto last = [&] { return v.changes.empty() ? Change::PanelAttr : v.changes.back().first; };
+    DisplayPanel(p);
+    EXPECT_TRUE(std::count(v.changes.begin(), v.changes.end(), std::make_pair(Change::PanelShown, 0)));
+    SetCtrlVal(p, c, "busy");
+    EXPECT_EQ(last(), Change::ControlValue);
+    EXPECT_EQ(v.changes.back().second, c);
+    SetCtrlAttribute(p, c, ATTR_VISIBLE, 0);
+    EXPECT_EQ(last(), Change::ControlAttr);
+    int q = NewPanel(p, "popup", 0, 0, 10, 10);
+    v.changes.clear();
+    InstallPopup(q);
+    EXPECT_TRUE(std::count(v.changes.begin(), v.changes.end(), std::make_pair(Change::Popups, 0)));
+    EXPECT_TRUE(calls.log.empty());
+    rt::ui::setView(nullptr);
+}
+
+TEST_F(Model, PasswordsAreNeverShown) {
+    int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
+    int s = NewCtrl(p, CTRL_STRING, "pw", 0, 0);
+    EXPECT_EQ(PasswordCtrl_ConvertFromString(p, s), s);
+    PasswordCtrl_SetAttribute(p, s, ATTR_PASSWORD_MAX_LENGTH, 29);
+    ui.commit(p, s, std::string(40, 'x'));
+    char pw[64];
+    EXPECT_EQ(PasswordCtrl_GetAttribute(p, s, ATTR_PASSWORD_VAL, pw), 0);
+    EXPECT_EQ(std::string(pw), std::string(29, 'x'));
+    EXPECT_EQ(ui.shown(p, s), std::string(29, '*'));
+    PrintPanel(p, "", 1, 0, 1);
+    EXPECT_EQ(ui.printRequests().back().controls[0].text, std::string(29, '*'));
+    int plain = NewCtrl(p, CTRL_STRING, "plain", 0, 0);
+    EXPECT_LT(PasswordCtrl_GetAttribute(p, plain, ATTR_PASSWORD_VAL, pw), 0);
 }
 
 }  // namespace

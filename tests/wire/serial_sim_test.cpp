@@ -81,8 +81,10 @@ class SerialSim : public ::testing::Test {
 protected:
     std::unique_ptr<Peer> sim;
 
-    void start(const Peer::Args& args) {
-        sim = Peer::simulator(args);
+    void start(const Peer::Args& args) { attach(Peer::simulator(args)); }
+    // The peer's pty as COM1, the link settings, the port open.
+    void attach(std::unique_ptr<Peer> peer) {
+        sim = std::move(peer);
         ASSERT_TRUE(sim->ready()) << sim->error();
         ASSERT_EQ(sim->kind(), "rtu");
         ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
@@ -346,6 +348,85 @@ TEST_F(LateMeter, StaleEchoInTheQueueIsFlushedBeforeTheNextProbe) {
     CloseInterface();
     RecTimeout = 600;
     ASSERT_EQ(InitInterface(CommPort), 1);
+    EXPECT_EQ(Diagnose(CommPort, 5), 1);
+}
+
+// Two meters that both answer only after the receive time-out.
+class SlowBus : public SerialSim {
+protected:
+    void SetUp() override {
+        start({"--rtu", "--unit", "5", "--unit", "17", "--freeze", "--reply-delay", "0.3"});
+        RecTimeout = 200;
+        ASSERT_EQ(InitInterface(CommPort), 1);  // the new time-out
+    }
+};
+
+TEST_F(SlowBus, ALateReplyFromOneMeterIsNotTakenForTheNext) {
+    // Meter 5 answers the retry's request with the first reply; the retry's
+    // own reply is still on its way when meter 17 is asked the same thing.
+    ASSERT_TRUE(sim->setFloat(5, 100, 111.0f));
+    ASSERT_TRUE(sim->setFloat(17, 100, 222.0f));
+    DeviceAddr = 5;
+    ASSERT_EQ(Read(Lese, ReadMeasurands, 0), 1);
+    EXPECT_EQ(Measurands[0], 111.0f);
+    DeviceAddr = 17;
+    Measurands[0] = 0.0f;
+    if (Read(Lese, ReadMeasurands, 0)) {
+        EXPECT_EQ(Measurands[0], 222.0f) << "meter 5's reply taken for meter 17";
+    } else {
+        EXPECT_EQ(Measurands[0], 0.0f);  // or nothing at all
+    }
+}
+
+// Scripted faults on the line (tools/peers/faultpeer.py): register r holds r.
+class FaultLine : public SerialSim {
+protected:
+    void SetUp() override {
+        attach(Peer::faultPeer({"--rtu"}));
+        RecTimeout = 200;
+        ASSERT_EQ(InitInterface(CommPort), 1);  // the new time-out
+    }
+};
+
+TEST_F(FaultLine, RetriesOnTheRealPort) {
+    const struct {
+        const char* fault;  // control command; its settings stay until changed, so each names its count
+        int result;
+        int requests;
+        std::vector<MessageCall> messages;
+    } cases[] = {
+        {"fault normal count=100", 1, 1, {}},
+        {"fault badcrc count=1", 1, 2, {}},
+        {"fault badcrc count=100", 0, 4, {{"Error", 0, 4, 0.0}}},
+        {"fault split segments=3 gap=0.05 count=100", 1, 1, {}},  // one reply in three pieces
+        {"fault short count=2", 1, 3, {}},
+        {"fault exception count=1", 1, 2, {}},
+        {"fault wrongunit count=1", 1, 2, {}},
+        {"fault silent count=100", 0, 4, {{"Error", 0, 2, 0.0}}},
+        {"fault late delay=0.3 count=1", 1, 2, {}},  // the retry gets the late reply, same content
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        bool ok = false;
+        sim->command(c.fault, &ok);
+        ASSERT_TRUE(ok);
+        messageLog().clear();
+        DevStatus = 0;
+        EXPECT_EQ(Read(Lese, ReadDevStatus, 1), c.result);
+        EXPECT_EQ(DevStatus, c.result ? 400 : 0);
+        EXPECT_EQ(sim->command("requests"), std::to_string(c.requests));
+        EXPECT_EQ(messageLog(), c.messages);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let a stray reply land before the next case
+    }
+}
+
+TEST_F(FaultLine, ProbeTakesNoEchoFromAnotherUnit) {
+    bool ok = false;
+    sim->command("fault wrongunit", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Diagnose(CommPort, 5), 0);
+    EXPECT_EQ(RecBuffer[0], 6);  // the reply came, from unit 6
+    sim->command("fault normal", &ok);
     EXPECT_EQ(Diagnose(CommPort, 5), 1);
 }
 
