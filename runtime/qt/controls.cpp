@@ -649,9 +649,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         break;
     }
     case Kind::TextMsg: {
+        // A text message grows downwards to show all its lines.
         auto* l = static_cast<QLabel*>(w);
         l->setText(text);
         applyTextColours(l, c, true);
+        int need = l->heightForWidth(std::max(1, c.width));
+        if (need > c.height) l->resize(std::max(1, c.width), need);
         break;
     }
     case Kind::Ring: {

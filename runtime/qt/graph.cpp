@@ -13,7 +13,7 @@
 namespace rt::qt::internal {
 
 namespace {
-constexpr int kLeftMargin = 48, kRightMargin = 12, kTopMargin = 10, kBottomMargin = 26;
+constexpr int kLeftMargin = 48, kRightMargin = 20, kTopMargin = 10, kBottomMargin = 26;
 
 // About n "nice" tick steps over lo..hi.
 double tickStep(double lo, double hi, int n) {
