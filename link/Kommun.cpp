@@ -104,9 +104,12 @@ void putCRC(unsigned char* frame, int len) {
 }
 
 // Length and CRC are right; a read reply must also carry function 3 and the
-// byte count of the request.
+// byte count of the request. On a bus the reply must come from the address
+// asked: a slow meter's late reply must not pass for the next meter's. (A
+// point-to-point request goes to 0xFF, whatever the meter's own address.)
 bool replyFits() {
     if (!crcMatches(RecBuffer, RecLen)) return false;
+    if (CommType == LinkRS485 && RecBuffer[0] != SendBuffer[0]) return false;
     if (SendBuffer[1] == 0x03) return RecBuffer[1] == 0x03 && RecBuffer[2] == RecLen - 5;
     return true;
 }

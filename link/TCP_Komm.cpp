@@ -1,24 +1,189 @@
-// STAND-IN for the Modbus/TCP link until the connection handling is built:
-// connecting and exchanging always fail (return 0). The frame conversions
-// MakeTCPProtocol and DecodeTCPProtocol are the real ones.
+// Modbus/TCP link: the connection table, the MBAP frame, one exchange with
+// its re-sends, and the client callback that collects and judges a reply.
 
 #include "link/TCP_Komm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/Kommun.h"
+#include "link/Messages.h"
+#include "runtime/clock.h"
+#include "runtime/ui/userint.h"
+#include "runtime/tcp/tcp.h"
 
 namespace kolv {
 
 int DataAvailable = ReplyPending;
 
-int InitTCPConnection() { return 0; }  // stand-in: no connection
+unsigned TCP_Handle[NumTCPSlots];
+int TCP_Connection[NumTCPSlots];
 
-int CloseTCPConnection(int) { return 1; }  // stand-in: nothing is open
+int GatewayIndex = 0;
+int OstraIndex = 0;
+int TCPPort = DefaultTCPPort;
 
-int TCPDataTransmission(int, int) {  // stand-in: no connection
-    DataAvailable = ReplyPending;
-    return 0;
+TCPHostLookup GatewayHostOf = nullptr;
+TCPHostLookup OstraboxHostOf = nullptr;
+
+unsigned char Search_Result = 0;
+int SearchIndex = 0;
+int DevicesTCP[NumTCPSlots][MaxTCPDevices];
+
+namespace {
+
+constexpr unsigned ConnectTimeoutMs = 5000;
+constexpr unsigned WriteTimeoutMs = 2000;
+constexpr int MbapHeader = 6;
+constexpr int ExceptionLength = 9;  // MBAP header, unit id, function | 0x80, exception code
+constexpr int MaxAdu = 260;         // longest Modbus/TCP frame
+constexpr int MaxSends = 3;
+
+// Messages of the link (heading, text).
+struct Msg {
+    int heading, text;
+};
+constexpr Msg ErrGatewayConnect{8, 11};
+constexpr Msg ErrModuleConnect{8, 2};
+constexpr Msg ErrTcpWrite{8, 13};
+constexpr Msg ErrTcpReply{8, 14};
+constexpr Msg ErrGatewayTimeout{9, 16};
+constexpr Msg ErrTargetFailed{10, 2};
+
+void show(Msg m) { Error(m.heading, m.text); }
+
+bool gatewayLink() { return CommType == LinkGateway; }
+
+// The slot of the selected gateway or module, -1 when the index lies outside the table.
+int selectedSlot() {
+    const int slot = gatewayLink() ? GatewayIndex : OstraIndex;
+    return (slot >= 0 && slot < NumTCPSlots) ? slot : -1;
+}
+
+// The open slot whose connection has this handle, or -1.
+int slotOf(unsigned handle) {
+    for (int s = 0; s < NumTCPSlots; ++s)
+        if (TCP_Connection[s] == 1 && TCP_Handle[s] == handle) return s;
+    return -1;
+}
+
+// The reply being collected: armed by SendTCPRequest for the slot it wrote
+// to, disarmed once judged or when the sender stops waiting. Bytes arriving
+// while nothing is armed are read and dropped.
+struct Collector {
+    bool armed = false;
+    int slot = -1;
+    int have = 0;  // reply bytes in RecBuffer so far
+};
+Collector collector;
+
+void disarm() { collector = Collector{}; }
+
+// Reads and drops whatever is there now. False when the peer has closed the
+// connection (or it broke).
+bool drainInput(unsigned handle) {
+    unsigned char scratch[LinkBufferSize];
+    for (;;) {
+        const int n = ClientTCPRead(handle, scratch, sizeof scratch, 0);
+        if (n > 0) continue;
+        return n == TCP_ERR_TIMEOUT;
+    }
+}
+
+// Length of the frame being collected: the MBAP header's when it is
+// plausible, else the length the request expects.
+int frameLength() {
+    if (collector.have < MbapHeader) return MbapHeader;
+    const int length = (RecBuffer[4] << 8) | RecBuffer[5];
+    if (length >= 2 && MbapHeader + length <= MaxAdu) return MbapHeader + length;
+    return std::clamp(RecLen, MbapHeader + 1, MaxAdu);
+}
+
+// The verdict on a complete frame of n bytes in RecBuffer, for slot s.
+void judge(int n, int s) {
+    const unsigned char function = SendBuffer[7];
+    if (n == RecLen && RecBuffer[6] == SendBuffer[6] && RecBuffer[7] == function) {
+        DataAvailable = ReplyOk;
+        if (function == 0x08) {  // a device probe of the search behind a gateway
+            Search_Result = 1;
+            if (SearchIndex >= 0 && SearchIndex < MaxTCPDevices) DevicesTCP[s][SearchIndex++] = SendBuffer[6];
+        }
+        return;
+    }
+    if (n == ExceptionLength && RecBuffer[7] == static_cast<unsigned char>(function + 0x80)) {
+        // 0x0B: the gateway's target did not answer. Any other code leaves
+        // the verdict open, so the sender runs into its time-out.
+        if (RecBuffer[8] == 0x0B) DataAvailable = ReplyTargetFailed;
+        return;
+    }
+    DataAvailable = ReplyInvalid;
+}
+
+void receive(unsigned handle, int s) {
+    if (!collector.armed || collector.slot != s) {
+        drainInput(handle);
+        return;
+    }
+    const unsigned firstTimeout = static_cast<unsigned>(std::clamp(RecTimeout, 0, 60000));
+    for (bool first = true;; first = false) {
+        const int want = frameLength() - collector.have;
+        if (want <= 0) break;
+        const int n = ClientTCPRead(handle, RecBuffer + collector.have, want, first ? firstTimeout : 0);
+        if (n <= 0) {
+            if (first) {  // a failed read
+                DataAvailable = ReplyInvalid;
+                disarm();
+            }
+            return;  // the rest comes with a later event
+        }
+        collector.have += n;
+    }
+    const int n = collector.have;
+    disarm();
+    judge(n, s);
+}
+
+}  // namespace
+
+int InitTCPConnection() {
+    const int slot = selectedSlot();
+    for (int s = 0; s < NumTCPSlots; ++s)
+        if (s != slot) CloseTCPConnection(s);
+    if (slot >= 0 && TCP_Connection[slot] == 1) return 1;
+
+    int result = TCP_ERR_BAD_HOST;
+    if (slot >= 0) {
+        const TCPHostLookup lookup = gatewayLink() ? GatewayHostOf : OstraboxHostOf;
+        const char* host = lookup ? lookup(slot) : nullptr;
+        const int port = gatewayLink() ? TCPPort : OstraboxTCPPort;
+        if (host && *host && port >= 1 && port <= 65535)
+            result = ConnectToTCPServer(&TCP_Handle[slot], static_cast<unsigned>(port), host, ClientTCPCB, nullptr,
+                                        ConnectTimeoutMs);
+    }
+    if (result < 0) {
+        show(gatewayLink() ? ErrGatewayConnect : ErrModuleConnect);
+        return 0;
+    }
+    TCP_Connection[slot] = 1;
+    SetTCPDisconnectMode(TCP_Handle[slot], TCP_DISCONNECT_AUTO);
+    return 1;
+}
+
+int CloseTCPConnection(int slot) {
+    const int first = slot == AllTCPSlots ? 0 : slot;
+    const int last = slot == AllTCPSlots ? NumTCPSlots - 1 : slot;
+    if (first < 0 || last >= NumTCPSlots) return 1;
+    for (int s = first; s <= last; ++s) {
+        if (TCP_Connection[s] != 1) continue;
+        DisconnectFromTCPServer(TCP_Handle[s]);
+        TCP_Connection[s] = 0;
+        if (collector.armed && collector.slot == s) {
+            // closed under a waiting request (a ring changed during the wait)
+            disarm();
+            DataAvailable = ReplyDisconnected;
+        }
+    }
+    return 1;
 }
 
 void MakeTCPProtocol() {
@@ -35,6 +200,96 @@ void MakeTCPProtocol() {
 void DecodeTCPProtocol() {
     if (RecLen <= 6 || RecLen > LinkBufferSize) return;
     std::memmove(RecBuffer, RecBuffer + 6, RecLen - 6);
+}
+
+int SendTCPRequest(int showErrors) {
+    const int slot = selectedSlot();
+    int n = TCP_ERR_INVALID_HANDLE;
+    disarm();
+    if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize) {
+        n = TCP_ERR_BAD_ARGUMENT;
+    } else if (slot >= 0 && TCP_Connection[slot] == 1) {
+        drainInput(TCP_Handle[slot]);
+        collector.armed = true;
+        collector.slot = slot;
+        n = ClientTCPWrite(TCP_Handle[slot], SendBuffer, static_cast<std::size_t>(SndLen), WriteTimeoutMs);
+        if (n < 1) disarm();
+    }
+    if (n < 1 && showErrors) show(ErrTcpWrite);
+    return n;
+}
+
+int TCPDataTransmission(int showErrors, int noReply) {
+    if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize || RecLen < 0 || RecLen > LinkBufferSize) return 0;
+    for (int invalid = 0;;) {
+        if (!InitTCPConnection()) return 0;  // its panel is shown; nothing is written
+        // A close the loop has not delivered yet: connect anew before sending.
+        const int slot = selectedSlot();
+        if (!drainInput(TCP_Handle[slot])) {
+            CloseTCPConnection(slot);
+            if (!InitTCPConnection()) return 0;
+        }
+
+        DataAvailable = ReplyPending;
+        const int n = SendTCPRequest(showErrors);
+        const double start = Timer();
+        if (n != SndLen) {
+            if (n >= 1 && showErrors) show(ErrTcpWrite);  // short write (none: shown by SendTCPRequest)
+            CloseTCPConnection(AllTCPSlots);
+            return 0;
+        }
+        if (noReply) {
+            disarm();
+            return 1;
+        }
+
+        while (DataAvailable == ReplyPending && Timer() - start < TCPReplyTimeout) ProcessSystemEvents();
+        disarm();
+
+        switch (DataAvailable) {
+            case ReplyPending:  // time-out, or an exception other than 0x0B
+                if (showErrors) show(gatewayLink() ? ErrGatewayTimeout : ErrTcpReply);
+                CloseTCPConnection(AllTCPSlots);
+                return 0;
+            case ReplyOk:
+                return 1;
+            case ReplyDisconnected:
+                return 0;
+            case ReplyTargetFailed:
+                if (showErrors) show(ErrTargetFailed);
+                return 0;
+            default:  // ReplyInvalid
+                if (++invalid == MaxSends) {
+                    if (showErrors) show(ErrTcpReply);
+                    CloseTCPConnection(AllTCPSlots);
+                    return 0;
+                }
+                break;  // send the same request again
+        }
+    }
+}
+
+int ClientTCPCB(unsigned handle, int event, int /*error*/, void* /*callbackData*/) {
+    const int s = slotOf(handle);
+    if (s < 0) {
+        // Not a connection of the table (any more): let it go.
+        DisconnectFromTCPServer(handle);
+        return 0;
+    }
+    switch (event) {
+        case TCP_DISCONNECT:
+            TCP_Connection[s] = 0;
+            DataAvailable = ReplyDisconnected;
+            if (collector.slot == s) disarm();
+            DisconnectFromTCPServer(handle);  // frees the handle whatever the mode
+            break;
+        case TCP_DATAREADY:
+            receive(handle, s);
+            break;
+        default:
+            break;
+    }
+    return 0;
 }
 
 }  // namespace kolv

@@ -1,30 +1,79 @@
 #pragma once
 // Modbus/TCP half of the device link: the request built by MakeProtocol goes
-// out in an MBAP frame on the connection of the selected gateway or module.
+// out in an MBAP frame on the connection of the selected gateway or module,
+// and the reply is judged in the connection's client callback, which leaves
+// its verdict in DataAvailable for the waiting sender.
+//
+// One connection is open at a time (opening one closes the others) and stays
+// open between requests. A peer's close frees the slot; the next request
+// connects again.
 
 namespace kolv {
 
 // Values of DataAvailable.
 enum ReplyState : int {
-    ReplyPending = 0,
-    ReplyOk = 1,
-    ReplyDisconnected = -4,
-    ReplyInvalid = -7,
-    ReplyTargetFailed = -11,
+    ReplyPending = 0,         // no verdict yet (set before each request)
+    ReplyOk = 1,              // complete reply of the request's unit id and function code
+    ReplyDisconnected = -4,   // the peer closed the connection (or it was closed meanwhile)
+    ReplyInvalid = -7,        // read failed, incomplete, or of another unit or function
+    ReplyTargetFailed = -11,  // exception 0x0B: the gateway's target device did not respond
 };
 extern int DataAvailable;  // ReplyState of the reply being awaited
 
-// Makes sure the selected gateway's or module's connection is open; 1 when it
-// is, 0 after an error panel.
+// Connection table: one slot per gateway or module index (shared by both).
+inline constexpr int NumTCPSlots = 256;
+inline constexpr int AllTCPSlots = 257;  // CloseTCPConnection: every slot
+extern unsigned TCP_Handle[NumTCPSlots];
+extern int TCP_Connection[NumTCPSlots];  // 1 = the slot's connection is open
+
+// The slot in use: GatewayIndex on LinkGateway, OstraIndex otherwise.
+extern int GatewayIndex;
+extern int OstraIndex;
+// Port of the gateways (setting, default 502); the module listens on 502.
+extern int TCPPort;
+inline constexpr int DefaultTCPPort = 502;
+inline constexpr int OstraboxTCPPort = 502;
+
+// Dotted IPv4 text of a gateway slot (its GatewayIP) and of a module slot
+// (the IP field of its OstraDev record). The gateway and module lists install
+// these; unset, or nullptr / an empty text for a slot: no target (the
+// connect fails with its error panel).
+using TCPHostLookup = const char* (*)(int slot);
+extern TCPHostLookup GatewayHostOf;
+extern TCPHostLookup OstraboxHostOf;
+
+// Results of the device search behind a gateway, filled by the client
+// callback when a function-8 probe is answered.
+inline constexpr int MaxTCPDevices = 247;
+extern unsigned char Search_Result;                   // 1 once a device answered
+extern int SearchIndex;                               // next free entry of the gateway's row
+extern int DevicesTCP[NumTCPSlots][MaxTCPDevices];    // unit ids per gateway slot, 0 = free
+
+// Wait for one reply, seconds.
+inline constexpr double TCPReplyTimeout = 2.0;
+
+// Makes sure the selected gateway's or module's connection is open (every
+// other slot is closed); 1 when it is, 0 after an error panel ((8,11)
+// gateway, (8,2) module, shown whatever the caller's flag).
 int InitTCPConnection();
-// Closes the connection in a slot; 257 closes all. Returns 1.
+// Closes the connection in a slot; 257 closes all. Only open slots are
+// touched. Returns 1. A request waiting on a slot closed meanwhile ends as
+// ReplyDisconnected.
 int CloseTCPConnection(int slot);
 // Turns the RTU request in SendBuffer into the Modbus/TCP frame in place;
 // SndLen += 4, RecLen += 4.
 void MakeTCPProtocol();
 // Removes the 6 header bytes of the reply in RecBuffer (RecLen unchanged).
 void DecodeTCPProtocol();
-// One request and its reply with re-sends; 1 success, 0 failure.
+// Drains input left from an earlier reply, then writes SndLen bytes of
+// SendBuffer to the selected connection (time-out 2000 ms); the next reply
+// that arrives is judged against this request. Returns the bytes written or
+// a negative error (nothing is written when the slot is not connected);
+// below 1 with showErrors set: Error (8,13).
+int SendTCPRequest(int showErrors);
+// One request and its reply with up to 3 sends; 1 success, 0 failure.
 int TCPDataTransmission(int showErrors, int noReply);
+// Client callback of every connection InitTCPConnection makes.
+int ClientTCPCB(unsigned handle, int event, int error, void* callbackData);
 
 }  // namespace kolv

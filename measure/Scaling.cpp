@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/files/fmt.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
 
@@ -14,6 +15,10 @@ char Einh[ScaleGroupCount][UnitTextSize];
 float Skalierung[ScaleGroupCount];
 int Stellen[ScaleGroupCount];
 float Nennwert[5];
+
+static_assert(AttrValueText == ATTR_CTRL_VAL && AttrTextColour == ATTR_TEXT_COLOR &&
+              AttrTextColour2 == ATTR_VALUE_TEXT_COLOR && AttrTextBold == ATTR_TEXT_BOLD);
+static_assert(ColourMarked == VAL_RED && ColourNormal == VAL_BLACK);
 
 namespace {
 
@@ -63,7 +68,12 @@ void SetUnit(int g, const char* text) {
 }
 
 MeasControlOps& Ops() {
-    static MeasControlOps ops;
+    static MeasControlOps ops{
+        [](int panel, int control, const char* text) { return SetCtrlVal(panel, control, text); },
+        [](int panel, int control, int attribute, int value) {
+            return SetCtrlAttribute(panel, control, attribute, value);
+        },
+    };
     return ops;
 }
 

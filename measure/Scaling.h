@@ -91,8 +91,9 @@ MeasShow FormatMeas(int code, float value, float divisor, int decimals, int numb
 // The red "----" of Meas_Disturbed.
 MeasShow DisturbedMeas();
 
-// The value-control calls ShowMeas goes through. Until they are set (and
-// whenever a member is empty) ShowMeas sets nothing.
+// The value-control calls ShowMeas goes through: SetCtrlVal and
+// SetCtrlAttribute of the user-interface layer unless replaced (tests); an
+// empty member sets nothing.
 struct MeasControlOps {
     // Sets the text of (panel, control), attribute 630.
     std::function<int(int panel, int control, const char* text)> setText;

@@ -10,28 +10,19 @@
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
-#include "runtime/rs232/rs232.h"
+#include "fuzz/common/null_port.h"
 
 namespace {
 
 // A port that accepts every request and answers with the fuzzer's bytes.
-class ReplyPort : public rt::ComBackend {
+class ReplyPort : public fuzz::NullPort {
 public:
     std::vector<char> reply;
-    int open(int, const std::string&, long, int, int, int, int, int) override { return 0; }
-    int close(int) override { return 0; }
-    int setTimeout(int, double) override { return 0; }
-    int setCtsMode(int, int) override { return 0; }
-    int flushIn(int) override { return 0; }
-    int flushOut(int) override { return 0; }
-    int write(int, const char*, int count) override { return count; }
     int read(int, char* buffer, int count) override {
         const int n = std::min<int>(count, static_cast<int>(reply.size()));
         std::memcpy(buffer, reply.data(), n);
         return n;
     }
-    int outQueueLength(int) override { return 0; }
-    int escape(int, int) override { return 0; }
 };
 
 }  // namespace

@@ -175,8 +175,18 @@ public:
         ::cfsetispeed(&tio, speed);
         ::cfsetospeed(&tio, speed);
         if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-            ::close(fd);
-            return COM_ERR_PARAMETER;
+            // A pseudo-terminal has no parity. Some kernels refuse a request
+            // whose only change is parity instead of ignoring it (a port
+            // reopened for RS-232 after RS-485); ask again without it.
+            bool set = false;
+            if (isPseudoTerminal(fd)) {
+                tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+                set = ::tcsetattr(fd, TCSANOW, &tio) == 0;
+            }
+            if (!set) {
+                ::close(fd);
+                return COM_ERR_PARAMETER;
+            }
         }
         // A real port must have taken every setting. A pseudo-terminal
         // always runs 8 data bits without parity, whatever it is told.

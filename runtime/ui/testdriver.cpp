@@ -15,11 +15,26 @@
 #include "runtime/ui/internal.h"
 #include "runtime/ui/loop.h"
 #include "runtime/ui/resources.h"
+#include "runtime/ui/text.h"
 
 namespace rt::test {
 
 using rt::ui::Input;
 using rt::ui::Value;
+using rt::ui::fromUtf8;
+using rt::ui::toUtf8;
+
+namespace {
+// The driver types and reads UTF-8, as the view does; the model holds Windows-1252.
+Value typed(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return Value(fromUtf8(*s));
+    return v;
+}
+Value read(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return Value(toUtf8(*s));
+    return v;
+}
+}  // namespace
 
 Driver::Driver() {
     rt::ui::resetAll();
@@ -96,7 +111,7 @@ Result Driver::commit(int panel, int ctrl, double value) {
 }
 Result Driver::commit(int panel, int ctrl, const std::string& text) {
     auto in = ctrlInput(Input::Commit, panel, ctrl);
-    in.value = Value(text);
+    in.value = Value(fromUtf8(text));
     return send(std::move(in));
 }
 Result Driver::commitIndex(int panel, int ctrl, int index) {
@@ -111,7 +126,7 @@ Result Driver::changeIndex(int panel, int ctrl, int index) {
 }
 Result Driver::changeValue(int panel, int ctrl, const Value& v) {
     auto in = ctrlInput(Input::ValueChanged, panel, ctrl);
-    in.value = v;
+    in.value = typed(v);
     return send(std::move(in));
 }
 Result Driver::click(int panel, int ctrl, int x, int y) {
@@ -208,7 +223,7 @@ void Driver::answerPopup(int ctrl, const Value& value) {
             in.type = Input::Commit;
             in.panel = rt::ui::topPopup();
             in.ctrl = ctrl;
-            in.value = value;
+            in.value = typed(value);
             rt::ui::postInput(std::move(in));
         },
         [] { return rt::ui::topPopup() != 0; });
@@ -237,12 +252,14 @@ void Driver::pickFile(const std::string& path) { fileAnswers_.emplace_back(true,
 void Driver::cancelFile() { fileAnswers_.emplace_back(false, std::string()); }
 
 void Driver::message(const std::string& title, const std::string& text) {
-    messages_.push_back({title, text});
+    messages_.push_back({toUtf8(title), toUtf8(text)});
     if (messageAnswers_ > 0) --messageAnswers_;
     else ++unexpected_;
 }
 
-int Driver::selectFile(const rt::ui::FileRequest& req, std::string& path) {
+int Driver::selectFile(const rt::ui::FileRequest& request, std::string& path) {
+    rt::ui::FileRequest req = request;
+    req.title = toUtf8(req.title);
     if (fileAnswers_.empty()) {
         ++unexpected_;
         fileCalls_.push_back({req, false, ""});
@@ -272,9 +289,9 @@ double Driver::doubleVal(int panel, int ctrl) const {
 std::string Driver::text(int panel, int ctrl) const {
     std::string s;
     GetCtrlVal(panel, ctrl, s);
-    return s;
+    return toUtf8(s);
 }
-std::string Driver::shown(int panel, int ctrl) const { return rt::ui::displayText(panel, ctrl); }
+std::string Driver::shown(int panel, int ctrl) const { return toUtf8(rt::ui::displayText(panel, ctrl)); }
 int Driver::intAttr(int panel, int ctrl, int attr) const {
     int v = 0;
     GetCtrlAttribute(panel, ctrl, attr, &v);
@@ -288,11 +305,11 @@ double Driver::doubleAttr(int panel, int ctrl, int attr) const {
 std::string Driver::textAttr(int panel, int ctrl, int attr) const {
     std::string s;
     GetCtrlAttribute(panel, ctrl, attr, s);
-    return s;
+    return toUtf8(s);
 }
 std::string Driver::title(int panel) const {
     auto p = rt::ui::panel(panel);
-    return p ? p->title : "";
+    return p ? toUtf8(p->title) : "";
 }
 bool Driver::visible(int panel) const {
     auto p = rt::ui::panel(panel);
@@ -310,13 +327,13 @@ bool Driver::exists(int panel) const { return rt::ui::panel(panel) != nullptr; }
 std::vector<std::pair<std::string, Value>> Driver::items(int panel, int ctrl) const {
     std::vector<std::pair<std::string, Value>> v;
     if (auto c = rt::ui::control(panel, ctrl))
-        for (auto& it : c->items) v.emplace_back(it.label, it.value);
+        for (auto& it : c->items) v.emplace_back(toUtf8(it.label), read(it.value));
     return v;
 }
 std::vector<std::string> Driver::itemLabels(int panel, int ctrl) const {
     std::vector<std::string> v;
     if (auto c = rt::ui::control(panel, ctrl))
-        for (auto& it : c->items) v.push_back(it.label);
+        for (auto& it : c->items) v.push_back(toUtf8(it.label));
     return v;
 }
 const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
@@ -327,7 +344,7 @@ const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
 std::string Driver::cell(int panel, int ctrl, int col, int row) const {
     Value v;
     if (rt::ui::detail::getTableCellAttr(panel, ctrl, Point{col, row}, ATTR_CTRL_VAL, v) < 0) return "";
-    return rt::ui::internal::valueText(v);
+    return toUtf8(rt::ui::internal::valueText(v));
 }
 int Driver::topPopup() const { return rt::ui::topPopup(); }
 std::vector<int> Driver::popups() const { return rt::ui::popupStack(); }

@@ -23,6 +23,10 @@
 // are queued separately (answerMessage, pickFile, cancelFile); an unexpected
 // one is recorded and answered OK / cancelled.
 //
+// Text: the driver types and reads UTF-8, as the view shows it; the model and
+// the program hold Windows-1252 (rt::ui::toUtf8 / fromUtf8 in text.h).
+// Calls the driver does not wrap (GetCtrlVal ...) see the model's bytes.
+//
 // A loop that would block with nothing left to do (no queued step can run, no
 // timer, no fd) throws rt::test::Stuck, so a test that forgot an answer fails
 // instead of hanging; so does one that idles longer than maxIdle seconds.

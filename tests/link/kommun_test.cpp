@@ -409,6 +409,23 @@ TEST_F(ExchangeTest, AReplyOfAnotherFunctionOrByteCountCountsAsCorrupted) {
     }
 }
 
+TEST_F(ExchangeTest, OnABusAReplyFromAnotherAddressCountsAsCorrupted) {
+    // Meter 17's late reply to the same request while meter 5 is asked.
+    const Bytes otherMeter = withCRC({0x11, 0x03, 0x02, 0x12, 0x34});
+    com.script = {otherMeter, goodReply};
+    EXPECT_EQ(DataTransmission(1, 0), 1);
+    EXPECT_EQ(com.writes().size(), 2u);
+    EXPECT_EQ(RecBuffer[0], 0x05);
+    EXPECT_EQ(clock->slept(), 0.0);  // retried at once
+
+    // Point to point the request goes to 0xFF and the meter may answer with its own address.
+    reopenAs(LinkRS232);
+    com.calls.clear();
+    com.script = {goodReply};
+    EXPECT_EQ(DataTransmission(1, 0), 1);
+    EXPECT_EQ(com.writes().size(), 1u);
+}
+
 TEST_F(ExchangeTest, NoReplyFlagReturnsOnceSent) {
     com.script = {std::nullopt};
     EXPECT_EQ(DataTransmission(1, 1), 1);

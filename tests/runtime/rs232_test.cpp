@@ -120,6 +120,16 @@ TEST_F(PtyPort, ALongReplyMayTakeItsWireTimeAfterTheFirstByte) {
     EXPECT_LT(since(t1), 0.2 + 0.157 + 0.1);
 }
 
+TEST_F(PtyPort, ReopenedWithParityAfterAnOpenWithout) {
+    // RS-485 at 8N1, then RS-232 at 8E1 on the same line: the second open
+    // differs only in parity, which a pty cannot take.
+    ASSERT_EQ(open(9600, COM_PARITY_NONE), 0);
+    ASSERT_EQ(CloseCom(kPort), 0);
+    ASSERT_EQ(open(9600, COM_PARITY_EVEN), 0);
+    ASSERT_EQ(ComWrt(kPort, "ok", 2), 2);
+    EXPECT_EQ(deviceReads(2), "ok");
+}
+
 TEST_F(PtyPort, FlushInDropsWhatArrivedEarlier) {
     ASSERT_EQ(open(19200, COM_PARITY_EVEN), 0);  // a pty runs without parity: tolerated
     deviceWrites("late answer");

@@ -14,6 +14,7 @@
 #include "runtime/clock.h"
 #include "runtime/ui/resources.h"
 #include "runtime/ui/testdriver.h"
+#include "runtime/ui/text.h"
 #include "runtime/ui/userint.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,16 @@ std::string bindingsDir() { return std::string(KOLV_SOURCE_DIR) + "/tests/ui/bin
 nlohmann::json readJson(const fs::path& p) {
     std::ifstream f(p);
     return nlohmann::json::parse(f);
+}
+
+// Every text must survive the trip into the model's Windows-1252.
+void expectWindows1252(const nlohmann::json& j, const std::string& where) {
+    if (j.is_string()) {
+        auto t = j.get<std::string>();
+        EXPECT_EQ(rt::ui::toUtf8(rt::ui::fromUtf8(t)), t) << where;
+    } else if (j.is_structured()) {
+        for (auto& e : j) expectWindows1252(e, where);
+    }
 }
 
 class Resources : public ::testing::Test {
@@ -138,6 +149,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["panels"].contains(id)) << lang << " panel " << id;
             auto texts = readJson(lwl.parent_path() / idx["panels"][id].get<std::string>());
             EXPECT_EQ(texts["panel"].get<int>(), pe["id"].get<int>());
+            expectWindows1252(texts, std::string(lang) + " panel " + id);
             auto panel = readJson(dir / pe["file"].get<std::string>());
             for (auto& [cid, ct] : texts["controls"].items()) {
                 const nlohmann::json* ctrl = nullptr;
@@ -154,6 +166,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["menuBars"].contains(id)) << lang << " menu bar " << id;
             auto texts = readJson(lwl.parent_path() / idx["menuBars"][id].get<std::string>());
             auto bar = readJson(dir / me["file"].get<std::string>());
+            expectWindows1252(texts, std::string(lang) + " menu bar " + id);
             std::set<std::string> ids;
             std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& items) {
                 for (auto& i : items) {
@@ -196,6 +209,39 @@ TEST_F(Resources, TextsFollowTheLanguage) {
     // The logger menu bar's items.
     int lm = LoadLocalizedMenuBar(bg, "MainPan.uir", 1, "lang/kolveng.lwl");
     for (int item : {3, 5, 7, 9, 11, 13, 15, 17}) EXPECT_NE(rt::ui::menuBar(lm)->find(item), nullptr) << item;
+}
+
+// The model holds Windows-1252 like the program's files; the driver shows UTF-8.
+TEST_F(Resources, TextsAreWindows1252InTheModel) {
+    int h = 0;
+    ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, "lang/kolvdeu.lwl", &h), 0);
+    char title[64];
+    GetPanelAttribute(h, ATTR_TITLE, title);
+    EXPECT_STREQ(title, "Ger\xE4tekonfiguration");
+    EXPECT_EQ(ui.title(h), "Gerätekonfiguration");
+    int f = 0;
+    ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 20, "lang/kolvfra.lwl", &f), 0);
+    EXPECT_EQ(ui.title(f), "Compteurs d'énergie");
+    struct { const char* utf8; const char* cp1252; } cases[] = {
+        {"Gerät", "Ger\xE4t"}, {"€ 5", "\x80 5"}, {"naïve — œ", "na\xEFve \x97 \x9C"}, {"日本", "??"}, {"plain", "plain"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(rt::ui::fromUtf8(c.utf8), c.cp1252) << c.utf8;
+        if (std::string(c.cp1252).find('?') == std::string::npos) {
+            EXPECT_EQ(rt::ui::toUtf8(c.cp1252), c.utf8);
+        }
+    }
+    EXPECT_EQ(rt::ui::fromUtf8("\xC3"), "?");        // cut sequence
+    EXPECT_EQ(rt::ui::fromUtf8("a\xFF" "b"), "a?b");    // not UTF-8 at all
+    // What the user types arrives in the model's encoding.
+    int p = NewPanel(0, "p", 0, 0, 100, 100);
+    DisplayPanel(p);
+    int s = NewCtrl(p, CTRL_STRING, "s", 0, 0);
+    ui.commit(p, s, "Zähler");
+    std::string raw;
+    GetCtrlVal(p, s, raw);
+    EXPECT_EQ(raw, "Z\xE4hler");
+    EXPECT_EQ(ui.text(p, s), "Zähler");
 }
 
 // A folder with a resource of our own, for the format's corners.

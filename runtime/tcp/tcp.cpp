@@ -1,0 +1,227 @@
+// TCP client connections on POSIX sockets, their events delivered through
+// the event loop's descriptor watching.
+
+#include "runtime/tcp/tcp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include "runtime/ui/loop.h"
+
+namespace {
+
+struct Connection {
+    int fd = -1;
+    tcpFuncPtr callback = nullptr;
+    void* callbackData = nullptr;
+    int watchId = 0;             // 0 while not watched
+    int mode = TCP_DISCONNECT_AUTO;
+    bool closedByPeer = false;   // end of stream (or a broken connection) seen
+    bool inCallback = false;
+};
+
+std::map<unsigned, Connection> connections;
+unsigned nextHandle = 1;
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, for poll.
+int msLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for events on fd until the deadline; the events seen, 0 on time-out,
+// -1 on a poll error.
+int waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, msLeft(deadline));
+        if (r > 0) return p.revents;
+        if (r == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+Connection* find(unsigned handle) {
+    auto it = connections.find(handle);
+    return it == connections.end() ? nullptr : &it->second;
+}
+
+void release(unsigned handle) {
+    auto it = connections.find(handle);
+    if (it == connections.end()) return;
+    if (it->second.watchId) rt::unwatchFd(it->second.watchId);
+    ::close(it->second.fd);
+    connections.erase(it);
+}
+
+void onReadable(unsigned handle);
+
+void watch(unsigned handle, Connection& c) {
+    // A connection without a callback is not watched (nobody would read it).
+    if (c.watchId == 0 && !c.closedByPeer && c.callback) c.watchId = rt::watchFd(c.fd, [handle] { onReadable(handle); });
+}
+
+void unwatch(Connection& c) {
+    if (c.watchId) rt::unwatchFd(c.watchId);
+    c.watchId = 0;
+}
+
+// Runs the callback with the connection unwatched, so a nested loop inside it
+// cannot deliver the same connection again.
+void deliver(unsigned handle, int event, int error) {
+    Connection* c = find(handle);
+    if (!c || !c->callback) return;
+    const tcpFuncPtr cb = c->callback;
+    void* data = c->callbackData;
+    unwatch(*c);
+    c->inCallback = true;
+    cb(handle, event, error, data);
+    c = find(handle);  // the callback may have disconnected
+    if (!c) return;
+    c->inCallback = false;
+    if (event == TCP_DISCONNECT) {
+        if (c->mode == TCP_DISCONNECT_AUTO) release(handle);
+        return;
+    }
+    watch(handle, *c);
+}
+
+void onReadable(unsigned handle) {
+    Connection* c = find(handle);
+    if (!c || c->inCallback) return;
+    char b;
+    const ssize_t r = ::recv(c->fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (r > 0) {
+        deliver(handle, TCP_DATAREADY, 0);
+        return;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    // End of stream with nothing left unread, or a broken connection.
+    const int error = r == 0 ? 0 : TCP_ERR_IO;
+    c->closedByPeer = true;
+    unwatch(*c);
+    deliver(handle, TCP_DISCONNECT, error);
+}
+
+}  // namespace
+
+int ConnectToTCPServer(unsigned* handle, unsigned port, const char* host, tcpFuncPtr callback, void* callbackData,
+                       unsigned timeoutMs) {
+    if (!handle || !host || port < 1 || port > 65535) return TCP_ERR_BAD_ARGUMENT;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1) return TCP_ERR_BAD_HOST;
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return TCP_ERR_RESOURCES;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    int result = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) {
+            result = TCP_ERR_CONNECT;
+        } else {
+            const int ev = waitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs));
+            if (ev == 0) {
+                result = TCP_ERR_TIMEOUT;
+            } else {
+                int err = 0;
+                socklen_t len = sizeof err;
+                if (ev < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+                    result = TCP_ERR_CONNECT;
+            }
+        }
+    }
+    if (result < 0) {
+        ::close(fd);
+        return result;
+    }
+    const unsigned h = nextHandle++;
+    Connection& c = connections[h];
+    c.fd = fd;
+    c.callback = callback;
+    c.callbackData = callbackData;
+    watch(h, c);
+    *handle = h;
+    return 0;
+}
+
+int ClientTCPWrite(unsigned handle, const void* buffer, std::size_t size, unsigned timeoutMs) {
+    Connection* c = find(handle);
+    if (!c) return TCP_ERR_INVALID_HANDLE;
+    if (!buffer && size) return TCP_ERR_BAD_ARGUMENT;
+    if (c->closedByPeer) return TCP_ERR_CLOSED;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const char* p = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(c->fd, p + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int ev = waitFor(c->fd, POLLOUT, deadline);
+            if (ev > 0 && !(ev & (POLLERR | POLLHUP))) continue;
+            if (ev == 0) break;  // time-out: what was written so far
+        }
+        if (done == 0) return TCP_ERR_IO;
+        break;
+    }
+    return static_cast<int>(done);
+}
+
+int ClientTCPRead(unsigned handle, void* buffer, std::size_t size, unsigned timeoutMs) {
+    Connection* c = find(handle);
+    if (!c) return TCP_ERR_INVALID_HANDLE;
+    if (!buffer || size == 0) return TCP_ERR_BAD_ARGUMENT;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t n = ::recv(c->fd, buffer, size, MSG_DONTWAIT);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) {
+            c->closedByPeer = true;
+            return TCP_ERR_CLOSED;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return TCP_ERR_IO;
+        if (timeoutMs == 0) return TCP_ERR_TIMEOUT;
+        const int ev = waitFor(c->fd, POLLIN, deadline);
+        if (ev == 0) return TCP_ERR_TIMEOUT;
+        if (ev < 0) return TCP_ERR_IO;
+        // readable (or hung up): look again
+        if (Clock::now() >= deadline && !(ev & (POLLIN | POLLHUP | POLLERR))) return TCP_ERR_TIMEOUT;
+    }
+}
+
+int DisconnectFromTCPServer(unsigned handle) {
+    if (!find(handle)) return TCP_ERR_INVALID_HANDLE;
+    release(handle);
+    return 0;
+}
+
+int SetTCPDisconnectMode(unsigned handle, int mode) {
+    Connection* c = find(handle);
+    if (!c) return TCP_ERR_INVALID_HANDLE;
+    if (mode != TCP_DISCONNECT_AUTO && mode != TCP_DISCONNECT_MANUAL) return TCP_ERR_BAD_ARGUMENT;
+    c->mode = mode;
+    return 0;
+}
+
+namespace rt {
+int tcpOpenConnections() { return static_cast<int>(connections.size()); }
+}  // namespace rt

@@ -1,0 +1,171 @@
+// Modbus/TCP frames as they leave MakeTCPProtocol, the header removal, and
+// the connection errors that need no peer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/DeviceConfig.h"
+#include "link/Kommun.h"
+#include "link/Messages.h"
+#include "link/TCP_Komm.h"
+#include "link/Telegrams.h"
+#include "runtime/tcp/tcp.h"
+
+namespace {
+
+using namespace kolv;
+
+std::string hexOf(const unsigned char* p, int n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+struct FrameCase {
+    const char* name;
+    int link;
+    int kind;
+    int telegram;
+    int unit;  // TCPDevAddr
+    const char* frame;
+    int recLen;
+};
+
+const FrameCase frameCases[] = {
+    {"gateway unit 5 ReadMeasurands", LinkGateway, KindRead, ReadMeasurands, 5, "000000000006050300630042", 141},
+    {"gateway unit 5 WriteLoggerReset", LinkGateway, KindWrite, WriteLoggerReset, 5,
+     "000000000009051003c90001020003", 12},
+    {"Ostrabox read carries 0xFF", LinkOstrabox, KindRead, ReadMeasurands, 9, "000000000006ff0300630042", 141},
+    {"Ostrabox write carries TCPDevAddr", LinkOstrabox, KindWrite, WriteLoggerReset, 9,
+     "000000000009091003c90001020003", 12},
+    {"gateway unit 247 ReadDevStatus", LinkGateway, KindRead, ReadDevStatus, 247, "000000000006f703018f0001", 11},
+};
+
+class TcpFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(TcpFrames, MakeTCPProtocolWrapsTheRtuRequest) {
+    const FrameCase& c = GetParam();
+    CommType = c.link;
+    TCPDevAddr = c.unit;
+    ASSERT_EQ(MakeProtocol(c.kind, Lese, c.telegram, 0, 0), 1);
+    MakeTCPProtocol();
+    EXPECT_EQ(hexOf(SendBuffer, SndLen), c.frame);
+    EXPECT_EQ(SndLen * 2, static_cast<int>(std::string(c.frame).size()));
+    EXPECT_EQ(RecLen, c.recLen);
+    CommType = LinkRS232;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TcpFrames, ::testing::ValuesIn(frameCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(TcpFrames, DecodeTCPProtocolLeavesTheRtuLayoutWithoutCrc) {
+    const unsigned char reply[] = {0x12, 0x34, 0, 0, 0, 7, 5, 3, 4, 0xAA, 0xBB, 0xCC, 0xDD};
+    std::memcpy(RecBuffer, reply, sizeof reply);
+    RecLen = sizeof reply;
+    DecodeTCPProtocol();
+    EXPECT_EQ(hexOf(RecBuffer, 7), "050304aabbccdd");
+    EXPECT_EQ(RecLen, 13);
+}
+
+// ------------------------------------------------------- connection errors
+
+int refusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);  // nobody listens there
+    return ntohs(a.sin_port);
+}
+
+const char* loopback(int) { return "127.0.0.1"; }
+const char* noHost(int) { return nullptr; }
+
+class TcpConnectErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        messageLog().clear();
+        GatewayHostOf = loopback;
+        OstraboxHostOf = noHost;
+        GatewayIndex = 3;
+        OstraIndex = 4;
+        TCPPort = refusedPort();
+        TCPDevAddr = 5;
+    }
+    void TearDown() override {
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
+        OstraboxHostOf = nullptr;
+        GatewayIndex = 0;
+        OstraIndex = 0;
+        TCPPort = DefaultTCPPort;
+        CommType = LinkRS232;
+        EXPECT_EQ(rt::tcpOpenConnections(), 0);
+    }
+    static std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
+        std::vector<MessageCall> v;
+        for (auto [h, t] : l) v.push_back({"Error", h, t, 0.0});
+        return v;
+    }
+};
+
+TEST_F(TcpConnectErrors, AFailedConnectShowsItsPanelAlwaysAndWritesNothing) {
+    CommType = LinkGateway;
+    // Live windows pass showErrors 0; the connect error is shown all the same,
+    // and the exchange ends at once without a write error on top.
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 0), 0);
+    EXPECT_EQ(messageLog(), errors({{8, 11}}));
+    EXPECT_EQ(TCP_Connection[3], 0);
+
+    messageLog().clear();
+    CommType = LinkOstrabox;  // no host for the module
+    EXPECT_EQ(InitInterface(CommPort), 0);
+    EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 0);
+    EXPECT_EQ(messageLog(), errors({{8, 2}, {8, 2}}));
+}
+
+TEST_F(TcpConnectErrors, ASelectionOutsideTheTableIsAConnectError) {
+    for (int index : {-1, 256, 100000}) {
+        messageLog().clear();
+        CommType = LinkGateway;
+        GatewayIndex = index;
+        EXPECT_EQ(InitTCPConnection(), 0);
+        CommType = LinkOstrabox;
+        OstraIndex = index;
+        SndLen = RecLen = 12;
+        EXPECT_EQ(TCPDataTransmission(1, 0), 0);
+        EXPECT_EQ(messageLog(), errors({{8, 11}, {8, 2}})) << index;
+    }
+}
+
+TEST_F(TcpConnectErrors, SendingOnAClosedSlotWritesNothing) {
+    CommType = LinkGateway;
+    SndLen = 12;
+    EXPECT_LT(SendTCPRequest(0), 0);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_LT(SendTCPRequest(1), 0);
+    EXPECT_EQ(messageLog(), errors({{8, 13}}));
+    EXPECT_EQ(CloseTCPConnection(AllTCPSlots), 1);
+    EXPECT_EQ(CloseTCPConnection(-5), 1);
+    EXPECT_EQ(CloseTCPConnection(258), 1);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The Modbus/TCP link against the scripted peers on loopback: exception
+// replies, time-outs, wrong units, a close while pending, replies in
+// segments, one connection per selected gateway, no second request from a
+// callback inside the wait, input left over from an earlier reply.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/DeviceConfig.h"
+#include "link/Kommun.h"
+#include "link/Messages.h"
+#include "link/TCP_Komm.h"
+#include "link/Telegrams.h"
+#include "runtime/clock.h"
+#include "runtime/ui/loop.h"
+#include "runtime/ui/userint.h"
+#include "runtime/tcp/tcp.h"
+#include "tests/support/peer.h"
+
+namespace {
+
+using namespace kolv;
+using kolv::test::Peer;
+
+std::string peerHost;
+const char* hostOfPeer(int) { return peerHost.c_str(); }
+
+std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
+    std::vector<MessageCall> v;
+    for (auto [h, t] : l) v.push_back({"Error", h, t, 0.0});
+    return v;
+}
+
+// A 32-bit wire value of the fault peer: register r holds r, low word first.
+float peerFloat(int firstRegister) {
+    const uint32_t bits = static_cast<uint32_t>(firstRegister) | (static_cast<uint32_t>(firstRegister + 1) << 16);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+class TcpPeer : public ::testing::Test {
+protected:
+    std::unique_ptr<Peer> peer;
+    static constexpr int Slot = 3;
+
+    void SetUp() override {
+        messageLog().clear();
+        CommType = LinkGateway;
+        GatewayIndex = Slot;
+        OstraIndex = 0;
+        TCPDevAddr = 5;
+        RecTimeout = 200;
+        GatewayHostOf = hostOfPeer;
+        OstraboxHostOf = hostOfPeer;
+    }
+    void TearDown() override {
+        CloseTCPConnection(AllTCPSlots);
+        EXPECT_EQ(rt::tcpOpenConnections(), 0);
+        GatewayHostOf = nullptr;
+        OstraboxHostOf = nullptr;
+        CommType = LinkRS232;
+        GatewayIndex = 0;
+        TCPPort = DefaultTCPPort;
+    }
+    void start(const Peer::Args& faultArgs) {
+        Peer::Args args{"--tcp", "0"};
+        args.insert(args.end(), faultArgs.begin(), faultArgs.end());
+        peer = Peer::faultPeer(args);
+        ASSERT_TRUE(peer->ready()) << peer->error();
+        peerHost = peer->host();
+        TCPPort = peer->port();
+    }
+    // The requests the peer received, and over how many connections.
+    nlohmann::json received() {
+        nlohmann::json all = nlohmann::json::parse(peer->requestLog());
+        nlohmann::json rx = nlohmann::json::array();
+        for (auto& e : all)
+            if (e.value("dir", "") == "rx") rx.push_back(e);
+        return rx;
+    }
+    size_t connections() {
+        std::set<std::string> where;
+        for (auto& e : received()) where.insert(e["where"].get<std::string>());
+        return where.size();
+    }
+    bool fault(const std::string& line) {
+        bool ok = false;
+        peer->command("fault " + line, &ok);
+        return ok;
+    }
+};
+
+TEST_F(TcpPeer, ExceptionTargetFailedIsShownAndKeepsTheConnection) {
+    start({"--fault", "exception", "--code", "0x0B"});
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
+    EXPECT_EQ(messageLog(), errors({{10, 2}}));
+    EXPECT_EQ(TCP_Connection[Slot], 1);
+    EXPECT_EQ(received().size(), 1u) << "no re-send on 0x0B";
+
+    messageLog().clear();
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 0), 0);  // without the flag: nothing shown
+    EXPECT_TRUE(messageLog().empty());
+
+    ASSERT_TRUE(fault("normal"));
+    Measurands[0] = 0;
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 1);
+    EXPECT_EQ(Measurands[0], peerFloat(100));
+    EXPECT_EQ(connections(), 1u);
+}
+
+TEST_F(TcpPeer, AnotherExceptionRunsIntoTheTimeOutAndCloses) {
+    start({"--fault", "exception", "--code", "0x02"});
+    const double t0 = Timer();
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
+    const double waited = Timer() - t0;
+    EXPECT_GE(waited, 2.0);
+    EXPECT_LT(waited, 2.6);
+    EXPECT_EQ(messageLog(), errors({{9, 16}}));
+    EXPECT_EQ(TCP_Connection[Slot], 0);
+    EXPECT_EQ(rt::tcpOpenConnections(), 0);
+    EXPECT_EQ(received().size(), 1u);
+
+    // The next request connects anew.
+    ASSERT_TRUE(fault("normal"));
+    messageLog().clear();
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(connections(), 2u);
+}
+
+TEST_F(TcpPeer, ThreeRepliesOfAnotherUnitGiveThreeSendsAndClose) {
+    start({"--fault", "wrongunit"});
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
+    EXPECT_EQ(messageLog(), errors({{8, 14}}));
+    const auto rx = received();
+    ASSERT_EQ(rx.size(), 3u);
+    for (auto& e : rx) EXPECT_EQ(e["data"], "000000000006050300630042");
+    EXPECT_EQ(TCP_Connection[Slot], 0);
+    EXPECT_EQ(connections(), 1u) << "the same connection for the re-sends";
+}
+
+TEST_F(TcpPeer, AWrongUnitReplyIsSentAgainAndTheThirdSendMaySucceed) {
+    start({"--fault", "wrongunit", "--count", "2"});
+    EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 1);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(received().size(), 3u);
+    EXPECT_EQ(TCP_Connection[Slot], 1);
+}
+
+TEST_F(TcpPeer, ACloseWhilePendingGivesNothingShownAndTheNextRequestReconnects) {
+    start({"--fault", "close", "--delay", "0.2", "--count", "1"});
+    const double t0 = Timer();
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
+    EXPECT_LT(Timer() - t0, 1.5) << "ends with the close, not the time-out";
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(DataAvailable, ReplyDisconnected);
+    EXPECT_EQ(TCP_Connection[Slot], 0);
+    EXPECT_EQ(rt::tcpOpenConnections(), 0) << "the peer's close frees the connection";
+
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 1);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(connections(), 2u);
+}
+
+TEST_F(TcpPeer, APeerGoneBetweenRequestsIsNoticedBeforeSending) {
+    start({});
+    ASSERT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    peer->stop();  // closes the connection while no loop runs
+    usleep(100000);
+    const double t0 = Timer();
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
+    EXPECT_LT(Timer() - t0, 1.0) << "no wait for a reply on a dead connection";
+    EXPECT_EQ(messageLog(), errors({{8, 11}})) << "it connects anew, and that fails";
+    EXPECT_EQ(TCP_Connection[Slot], 0);
+}
+
+struct SplitCase {
+    int segments;
+    double gap;
+};
+class TcpSplit : public TcpPeer, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(TcpSplit, AReplyInSegmentsIsCollectedWhole) {
+    start({"--fault", "split", "--segments", std::to_string(GetParam().segments), "--gap",
+           std::to_string(GetParam().gap)});
+    std::memset(Measurands, 0, sizeof Measurands);
+    EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 1);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(received().size(), 1u);
+    for (int i = 0; i < 33; ++i) EXPECT_EQ(Measurands[i], peerFloat(100 + 2 * i)) << i;
+    // A write reply (12 bytes) split as well.
+    EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, TcpSplit,
+                         ::testing::Values(SplitCase{2, 0.05}, SplitCase{3, 0.05}, SplitCase{3, 0.4}));
+
+TEST_F(TcpPeer, SelectingTheSameGatewayAgainKeepsOneConnection) {
+    start({});
+    EXPECT_EQ(InitInterface(CommPort), 1);
+    EXPECT_EQ(InitInterface(CommPort), 1);
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_EQ(InitTCPConnection(), 1);
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_EQ(connections(), 1u);
+    EXPECT_EQ(rt::tcpOpenConnections(), 1);
+
+    // Another gateway slot (same peer) closes the first connection.
+    GatewayIndex = Slot + 1;
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_EQ(TCP_Connection[Slot], 0);
+    EXPECT_EQ(TCP_Connection[Slot + 1], 1);
+    EXPECT_EQ(connections(), 2u);
+    EXPECT_EQ(rt::tcpOpenConnections(), 1);
+}
+
+TEST_F(TcpPeer, ADelayedReplyWithinTheWaitIsAccepted) {
+    start({"--fault", "late", "--delay", "1.2"});
+    const double t0 = Timer();
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_GE(Timer() - t0, 1.1);
+    EXPECT_TRUE(messageLog().empty());
+}
+
+// A live window's timer ticks inside the wait and tries to start requests
+// of its own (its timer is not disabled while the read waits).
+struct TickCount {
+    int ticks = 0;
+    int results = 0;
+};
+
+int readOnTick(int, int, int event, void* data, int, int) {
+    if (event != EVENT_TIMER_TICK) return 1;
+    auto* t = static_cast<TickCount*>(data);
+    ++t->ticks;
+    t->results += Read(Lese, ReadMeasurands, 1);
+    t->results += Write(Lese, WriteResetMeter, 1, 0);
+    return 0;
+}
+
+TEST_F(TcpPeer, ATimerTickDuringTheWaitStartsNoSecondRequest) {
+    start({"--fault", "late", "--delay", "0.6"});
+    TickCount count;
+    const int panel = NewPanel(0, "live window", 0, 0, 100, 100);
+    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(panel, timer, readOnTick, &count);
+    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 0);
+    DiscardPanel(panel);
+    EXPECT_GE(count.ticks, 3) << "the timer ticked inside the wait";
+    EXPECT_EQ(count.results, 0) << "each nested Read and Write returned 0 at once";
+    EXPECT_TRUE(messageLog().empty()) << "and showed nothing";
+    EXPECT_EQ(received().size(), 1u) << "and sent nothing";
+    ASSERT_TRUE(fault("normal"));
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);  // the link is free again
+}
+
+TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
+    peer = std::make_unique<Peer>(
+        Peer::Args{"/usr/bin/python3", kolv::test::sourcePath("tools/peers/strayframe.py"), "--tcp", "0"});
+    ASSERT_TRUE(peer->ready()) << peer->error();
+    peerHost = peer->host();
+    TCPPort = peer->port();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(Lese, ReadMeasurands, 1), 1) << i;
+    EXPECT_TRUE(messageLog().empty());
+    bool ok = false;
+    EXPECT_EQ(peer->command("requests", &ok), "5") << "no re-send caused by a stray frame";
+}
+
+// The module link: a time-out shows (8,14). Its port is 502, so the peer
+// listens on 127.0.0.x:502 of its own (needs the right to bind port 502).
+TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {
+    const std::string host = "127.0.99." + std::to_string(2 + getpid() % 250);
+    peer = Peer::faultPeer({"--tcp", "502", "--host", host, "--fault", "silent"}, std::chrono::milliseconds(5000));
+    if (!peer->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << peer->error();
+    peerHost = host;
+    CommType = LinkOstrabox;
+    OstraIndex = 7;
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
+    EXPECT_EQ(messageLog(), errors({{8, 14}}));
+    EXPECT_EQ(TCP_Connection[7], 0);
+    // (The peer's control channel is on 127.0.0.1 only, so its log is out of reach here.)
+}
+
+}  // namespace
