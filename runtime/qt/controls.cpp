@@ -667,7 +667,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
             for (const auto& it : c.items) cb->addItem(qs(it.label));
         }
         cb->setCurrentIndex(c.index);
-        cb->setEnabled(!c.dimmed && hot);
+        // An indicator ring shows its current item as plain text (message rings).
+        cb->setEnabled(!c.dimmed);
+        cb->setAttribute(Qt::WA_TransparentForMouseEvents, !hot);
+        cb->setFocusPolicy(hot ? Qt::StrongFocus : Qt::NoFocus);
+        cb->setStyleSheet(hot ? QString() : QStringLiteral("QComboBox { border: none; background: transparent; }"
+                                                           " QComboBox::drop-down { width: 0px; border: none; }"));
         applyTextColours(cb, c, false);
         break;
     }
