@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 #include <string>
 
 #include "runtime/files/files.h"
@@ -15,6 +16,7 @@
 #include "runtime/ui/resources.h"
 #include "runtime/ui/userint.h"
 
+class QAction;
 class QLabel;
 class QMenuBar;
 
@@ -56,6 +58,8 @@ public:
     int handle() const { return handle_; }
     std::map<int, CtrlView> ctrls;
     QPointer<QMenuBar> menu;
+    int menuHandle = 0;                           // the model's menu bar it shows
+    std::vector<QPointer<QAction>> menuActions;   // one per model item, in order
     bool asWindow = false;     // shown as its own window
     bool applying = false;     // geometry being set from the model
     bool modal = false;

@@ -279,33 +279,54 @@ void QtView::syncPopups() {
 }
 
 void QtView::buildMenu(PanelWidget* w) {
-    const Panel* p = rt::ui::panel(w->handle());
+    const rt::ui::Panel* p = rt::ui::panel(w->handle());
+    const rt::ui::MenuBar* mb = p && p->menuBar ? rt::ui::menuBar(p->menuBar) : nullptr;
+    auto text = [](const std::string& s) { return qs(s).replace("&", "&&").replace("__", "&"); };
+    // The same bar: texts, check marks and dimming change in place.
+    if (w->menu && mb && w->menuHandle == mb->handle && w->menuActions.size() == mb->items.size()) {
+        for (std::size_t i = 0; i < mb->items.size(); ++i) {
+            const auto& it = mb->items[i];
+            QAction* a = w->menuActions[i];
+            if (!a || it.separator) continue;
+            a->setText(text(it.text));
+            a->setEnabled(!it.dimmed);
+            if (!it.isMenu) {
+                a->setCheckable(it.checked || a->isCheckable());
+                a->setChecked(it.checked);
+            }
+        }
+        w->menu->setVisible(p->menuBarVisible);
+        return;
+    }
     if (w->menu) {
         w->menu->hide();
+        w->menu->setParent(nullptr);
         w->menu->deleteLater();
         w->menu = nullptr;
     }
-    if (!p || !p->menuBar) return;
-    const rt::ui::MenuBar* mb = rt::ui::menuBar(p->menuBar);
+    w->menuActions.clear();
+    w->menuHandle = 0;
     if (!mb) return;
     auto* bar = new QMenuBar(w);
     bar->setNativeMenuBar(false);
     int mbh = mb->handle;
     std::map<int, QMenu*> menus;
-    auto text = [](const std::string& s) { return qs(s).replace("&", "&&").replace("__", "&"); };
     for (const auto& it : mb->items) {
+        w->menuActions.push_back(nullptr);
         QMenu* parent = it.menu ? (menus.count(it.menu) ? menus[it.menu] : nullptr) : nullptr;
         if (it.menu && !parent) continue;   // an item of an unknown menu
         if (it.isMenu) {
             QMenu* m = parent ? parent->addMenu(text(it.text)) : bar->addMenu(text(it.text));
             m->setEnabled(!it.dimmed);
             menus[it.id] = m;
+            w->menuActions.back() = m->menuAction();
             continue;
         }
         if (!parent) {
             // A command in the bar itself.
             QAction* a = bar->addAction(text(it.text));
             a->setEnabled(!it.dimmed);
+            w->menuActions.back() = a;
             QObject::connect(a, &QAction::triggered, [mbh, id = it.id] {
                 Input in;
                 in.type = Input::Menu;
@@ -321,6 +342,7 @@ void QtView::buildMenu(PanelWidget* w) {
         }
         QAction* a = parent->addAction(text(it.text));
         a->setEnabled(!it.dimmed);
+        w->menuActions.back() = a;
         if (it.checked) {
             a->setCheckable(true);
             a->setChecked(true);
@@ -337,6 +359,7 @@ void QtView::buildMenu(PanelWidget* w) {
     bar->setVisible(p->menuBarVisible);
     bar->raise();
     w->menu = bar;
+    w->menuHandle = mb->handle;
 }
 
 void QtView::discard(int h) {
