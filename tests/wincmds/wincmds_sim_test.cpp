@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "wincmds_fixture.h"
+#include "link/TCP_Komm.h"
 
 using namespace kolv;
 using namespace wincmds_test;
@@ -194,6 +195,61 @@ TEST_F(ShellTest, LoggerCommand) {
         }
         ExpectMainState();
     }
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// The same over Modbus/TCP through a gateway, whose wait for a reply runs the
+// event loop.
+std::string gatewayHost;
+const char* GatewayOfSim(int) { return gatewayHost.c_str(); }
+
+class GatewayShellTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() { sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5:extended"}); }
+    static void TearDownTestSuite() { sim.reset(); }
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (HasFatalFailure()) return;
+        gatewayHost = sim->host();
+        CommType = LinkGateway;
+        GatewayIndex = 0;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayOfSim;
+        TCPDevAddr = 5;
+        RecTimeout = 500;
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
+        CommType = LinkRS232;
+        TCPPort = DefaultTCPPort;
+    }
+};
+
+TEST_F(GatewayShellTest, MeasurementsWindowOpensPollsAndReturnsToTheMainPanel) {
+    Choose(MenuMeas);
+    ASSERT_GT(measdisp, 0);
+    const int p = measdisp;
+    EXPECT_FALSE(ui.visible(MainPanel));
+    ui.advance(0.01);
+    ui.advance(2.0);
+    EXPECT_EQ(MeasurementReads(), 2);
+    EXPECT_NE(ui.text(p, MEAS_U1N), "----");
+    ASSERT_TRUE(ui.commit(p, MEAS_CLOSE));
+    EXPECT_FALSE(ui.exists(p));
+    ExpectMainState();
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GatewayShellTest, FailedConfigurationReadOpensNoWindow) {
+    sim->command("silent 5 on");  // the gateway answers exception 0x0B for the unit
+    ui.then([&] { ui.answerPanel(PnlError, 4); });
+    Choose(MenuMeas);
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(measdisp, 0);
+    ExpectMainState();
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
