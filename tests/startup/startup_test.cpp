@@ -243,6 +243,20 @@ TEST_F(StartupTest, AnUnreadableLanguageFileStillGivesAWindow) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(StartupTest, WithoutTheRunTimeTheProgramEndsAtOnceWithMinusOne) {
+    std::string argv0;
+    rt::ui::setInitHook([&](char** argv) {
+        argv0 = argv && argv[0] ? argv[0] : "";
+        return false;
+    });
+    EXPECT_EQ(run(), ExitNoRunTime);
+    rt::ui::setInitHook(nullptr);
+    EXPECT_EQ(argv0, "kolvdesk") << "the run-time gets the argument vector";
+    EXPECT_TRUE(rt::ui::panels().empty()) << "before any panel exists";
+    EXPECT_FALSE(std::filesystem::exists(home.file("Kolv.ini")));
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST_F(StartupTest, AMissingResourceEndsWithAMessageAndANonZeroResult) {
     useProject(scratch.path());  // no MainPan.uir here
     EXPECT_EQ(run(), ExitNoResources);
