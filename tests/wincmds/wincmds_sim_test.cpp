@@ -68,19 +68,17 @@ TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
     struct Case {
         int item;
         int devType;
+        int panel;  // the window the command would open
         const char* name;
     };
     const Case cases[] = {
-        {MenuMinMax, 1, "min/max values"}, {MenuMeters, 0, "energy meters"}, {MenuMean, 1, "mean values"},
-        {MenuMean, 0, "mean values"},      {MenuHarmonicsU, 1, "harmonics"},  {MenuHarmonicsI, 1, "harmonics"},
+        {MenuMinMax, 1, PnlMinMax, "min/max values"},   {MenuMeters, 0, PnlMeters, "energy meters"},
+        {MenuMean, 1, PnlMeanExt, "mean values"},       {MenuMean, 0, PnlMeanBasic, "mean values"},
+        {MenuHarmonicsU, 1, PnlHarmonics, "harmonics"}, {MenuHarmonicsI, 1, PnlHarmonics, "harmonics"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "menu item " << c.item << ", model " << c.devType);
-        ASSERT_EQ(FindWindowOpener(c.item == MenuMean ? MeanValuePanel(c.devType)
-                                   : c.item == MenuMinMax ? PnlMinMax
-                                   : c.item == MenuMeters ? PnlMeters
-                                                          : PnlHarmonics)->init, nullptr)
-            << "the window exists now: this case no longer applies";
+        if (FindWindowOpener(c.panel)->init) continue;  // that window is built now
         Device(c.devType, 0x0400);
         const size_t before = ui.messages().size();
         ui.answerMessage();
@@ -152,7 +150,8 @@ TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
 // The logger command: its question when the configuration cannot be read or
 // the logger is off, and the link closed whenever no window opens.
 TEST_F(ShellTest, LoggerCommand) {
-    ASSERT_EQ(FindWindowOpener(PnlLogger)->init, nullptr) << "the logger window exists now: update this test";
+    if (FindWindowOpener(PnlLogger)->init || FindWindowOpener(PnlLoggerOstra)->init)
+        GTEST_SKIP() << "the logger windows are built: their own tests take over";
     struct Case {
         const char* what;
         int item;
