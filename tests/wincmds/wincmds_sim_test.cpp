@@ -62,6 +62,17 @@ TEST_F(ShellTest, FailedConfigurationReadClosesTheInterface) {
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
+TEST_F(ShellTest, PortThatCannotOpenOpensNoWindow) {
+    port.emplace("KOLVDESK_COM1", "/nonexistent/tty");
+    ui.then([&] { ui.answerPanel(PnlError, 4); });
+    Choose(MenuMeas);
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
+    EXPECT_EQ(measdisp, 0);
+    EXPECT_TRUE(sim->requests().empty());
+    ExpectMainState();
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
 // Windows whose code is not in this build yet refuse after the device was
 // read: a message, the main panel untouched, the port closed.
 TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
