@@ -417,3 +417,32 @@ TEST_F(DispModeTest, DisplayModeLockRefreshAndTariff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DispModeResources, ControlsTheEditorsUse) {
+    rt::ScopedFakeClock clk;
+    rt::test::Driver ui;
+    using K = rt::ui::Kind;
+    EXPECT_EQ(rt::test::checkControls(6, {{DispTable, K::Table},
+                                          {DispPrint, K::CommandButton},
+                                          {DispClear, K::CommandButton},
+                                          {DispClose, K::CommandButton},
+                                          {DispModeRing, K::Ring, 4},
+                                          {DispLoopTime, K::Numeric},
+                                          {DispUnbI, K::CheckBox}}),
+              std::vector<std::string>{});
+    EXPECT_EQ(rt::test::checkControls(26, {{2, K::BinarySwitch},
+                                           {3, K::BinarySwitch},
+                                           {4, K::BinarySwitch},
+                                           {5, K::BinarySwitch},
+                                           {6, K::CommandButton}}),
+              std::vector<std::string>{});
+    const int p = LoadPanel(0, "MainPan.uir", 6);
+    int cols = 0;
+    GetNumTableColumns(p, DispTable, &cols);
+    EXPECT_EQ(cols, DispColumns);
+    DiscardPanel(p);
+}
+
+}  // namespace
