@@ -61,10 +61,15 @@ int popupParent() {
 }
 
 // Loads a message or progress panel and installs it as a popup; 0 on failure.
+// Without a readable language file the panel keeps the resource's own
+// (English) texts rather than leaving the user without the message.
 int openPopup(int id) {
+    int parent = popupParent();
     int h = 0;
-    if (LoadLocalizedPanel(popupParent(), kResourceFile, id, MessageLanguageFile.c_str(), &h) < 0 || h <= 0)
-        return 0;
+    if (LoadLocalizedPanel(parent, kResourceFile, id, MessageLanguageFile.c_str(), &h) < 0 || h <= 0) {
+        h = LoadPanel(parent, kResourceFile, id);
+        if (h <= 0) return 0;
+    }
     SetPanelAttribute(h, ATTR_POPUP_STYLE, 0);
     if (InstallPopup(h) < 0) {
         DiscardPanel(h);

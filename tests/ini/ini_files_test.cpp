@@ -66,14 +66,14 @@ protected:
         return status == 0 ? json::parse(out) : json::object();
     }
     // Writes a settings file with Python: [[section, [[tag, raw value]]]].
-    void pyWrite(const char* name, const json& spec) {
-        const std::string specPath = dir_.file("spec.json");
-        writeAll(specPath, spec.dump());
+    void pyWrite(const char* name, const json& layout) {
+        const std::string layoutPath = dir_.file("layout.json");
+        writeAll(layoutPath, layout.dump());
         int status = 0;
         const std::string out =
-            run("/usr/bin/python3 " + kPeer + " write '" + file(name) + "' '" + specPath + "'", &status);
+            run("/usr/bin/python3 " + kPeer + " write '" + file(name) + "' '" + layoutPath + "'", &status);
         ASSERT_EQ(status, 0) << out;
-        std::filesystem::remove(specPath);
+        std::filesystem::remove(layoutPath);
     }
 
     TempDir dir_;

@@ -1,7 +1,7 @@
 """Reads and writes the program's settings files with Python's configparser.
 
   settings_peer.py dump FILE         -> JSON {section: {tag: value}} (strings unquoted)
-  settings_peer.py write FILE SPEC   -> writes FILE from the JSON file SPEC [[section, [[tag, raw]]]]
+  settings_peer.py write FILE LAYOUT   -> writes FILE from the JSON file LAYOUT [[section, [[tag, raw]]]]
                                         with CR LF line ends; raw is written as it stands
 """
 import configparser
@@ -43,9 +43,9 @@ def main():
         print(json.dumps(out, sort_keys=False))
     elif cmd == 'write':
         with open(sys.argv[3], encoding='utf-8') as f:
-            spec = json.load(f)
+            layout = json.load(f)
         lines = []
-        for section, items in spec:
+        for section, items in layout:
             lines.append('[%s]' % section)
             for tag, raw in items:
                 lines.append('%s = %s' % (tag, raw))

@@ -15,6 +15,7 @@
 #include "runtime/ui/model.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
+#include "tests/runtime/test_util.h"
 
 namespace {
 
@@ -268,10 +269,13 @@ TEST_F(Messages, ProgressWaitsItsDelayOnTheClock) {
 // ---- panels that cannot be shown ------------------------------------------------
 
 TEST_F(Messages, UnloadablePanelGivesAFixedBoxThatAnswersNo) {
+    // A program folder without the resource file.
+    testutil::TempDir empty;
+    setenv("KOLVDESK_PROJECT_DIR", empty.path().c_str(), 1);
+    struct Restore { ~Restore() { unsetenv("KOLVDESK_PROJECT_DIR"); } } restore;
     // Nothing waits for a commit (the driver would throw Stuck), so no commit
     // of another panel can be taken for the answer.
     int yes = NewCtrl(mainPanel, CTRL_COMMAND_BUTTON, "Yes", 0, 0);
-    kolv::MessageLanguageFile = "lang\\missing.lwl";
     ui.answerMessage();
     ui.answerMessage();
     ui.answerMessage();
@@ -292,6 +296,16 @@ TEST_F(Messages, UnloadablePanelGivesAFixedBoxThatAnswersNo) {
     kolv::TransferWindow(2, 50, 0.0);
     kolv::TransferWindow(1, 0, 0.0);
     EXPECT_EQ(ui.topPopup(), 0);
+}
+
+TEST_F(Messages, MissingLanguageFileShowsTheEnglishTexts) {
+    kolv::MessageLanguageFile = "lang\\missing.lwl";
+    whenUp(29, [this](int p) {
+        EXPECT_EQ(ui.shown(p, 3), "Data logger");
+        ui.commit(p, 4);
+    });
+    EXPECT_EQ(kolv::Warnung(3, 3), 1);
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(Messages, IndexOutsideTheRingGivesTheFixedBox) {

@@ -334,6 +334,29 @@ TEST(LoopRealClock, ProcessSystemEventsDoesNotSpin) {
     EXPECT_LT(calls, 1000);     // each call waited about 2 ms
 }
 
+// A live window polling on its timer costs next to no CPU between ticks.
+TEST(LoopRealClock, ALiveWindowSleepsBetweenTicks) {
+    rt::test::Driver ui;
+    static int ticks;
+    ticks = 0;
+    int p = NewPanel(0, "live", 0, 0, 10, 10);
+    int t = NewCtrl(p, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(p, t, +[](int, int, int event, void*, int, int) {
+        if (event == EVENT_TIMER_TICK && ++ticks == 5) QuitUserInterface(0);
+        return 0;
+    }, nullptr);
+    SetCtrlAttribute(p, t, ATTR_INTERVAL, 0.08);
+    SetCtrlAttribute(p, t, ATTR_ENABLED, 1);
+    std::clock_t c0 = std::clock();
+    auto t0 = std::chrono::steady_clock::now();
+    RunUserInterface();
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    EXPECT_EQ(ticks, 5);
+    EXPECT_GE(real, 0.35);
+    EXPECT_LT(cpu, 0.1);
+}
+
 TEST_F(Loop, DeferredCallRunsAfterTheDefaultAction) {
     static int seen = -1;
     int p = NewPanel(0, "p", 0, 0, 300, 300);
