@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/DeviceConfig.h"
 #include "app/DispMode.h"
+#include "app/SelDevType.h"
 #include "app/ShellCalls.h"
+#include "app/Simulat.h"
 #include "app/WinOSVersion.h"
 #include "link/Kommun.h"
 #include "runtime/clock.h"
@@ -443,6 +447,33 @@ TEST(DispModeResources, ControlsTheEditorsUse) {
     GetNumTableColumns(p, DispTable, &cols);
     EXPECT_EQ(cols, DispColumns);
     DiscardPanel(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Every name this area lets the resource bind is a function of ours, in its form.
+TEST(DispModeResources, BoundNamesAreRegistered) {
+    RegisterDispModeCallbacks();
+    RegisterSelDevTypeCallbacks();
+    RegisterSimulationCallbacks();
+    std::ifstream in(std::string(KOLV_SOURCE_DIR) + "/tests/ui/bindings/dispmode.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    int names = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string form, name;
+        words >> form >> name;
+        EXPECT_EQ(form, "control") << line;
+        EXPECT_TRUE(rt::isRegistered(name, rt::CallbackForm::Control)) << name;
+        ++names;
+    }
+    EXPECT_GT(names, 0);
+    EXPECT_TRUE(rt::isRegistered("CmSimulation", rt::CallbackForm::Menu));
+    rt::clearCallbackRegistry();
 }
 
 }  // namespace
