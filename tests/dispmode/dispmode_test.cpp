@@ -100,6 +100,7 @@ const PageCase kPages[] = {
     {3, 0, 60, 17, 1, "S.int\n(Trend)\n", 7, 3},
     {3, 1, 73, 18, 7, "\nH8.U12 \n(+max)", 9, 0},
     {3, 0, 150, 23, 14, "\nH15.I3\n(+max)", 18, 5},
+    {3, 1, 23, 10, 2, "UØ\nIØ\nP", 2, 6},  // as the view shows it; the model holds 0xD8
     // class 2
     {4, 0, 13, 2, 5, "\nIN\nIN max", 1, 4},
     {4, 0, 30, 8, 4, "\nEPout LT\n", 3, 5},
@@ -151,6 +152,11 @@ TEST_F(DispModeTest, TableShapeFollowsTheClass) {
                 pages += holds;
             }
         EXPECT_EQ(pages, PagesShown(w));
+        if (w == WiringThreeWire) {  // the mean-value page in the model's Windows-1252
+            std::string raw;
+            GetTableCellVal(p, DispTable, MakePoint(2, 10), raw);
+            EXPECT_EQ(raw, "U\xD8\nI\xD8\nP");
+        }
         CmDispModeDone(p, DispClose, EVENT_COMMIT, nullptr, 0, 0);
     }
 }
@@ -289,6 +295,17 @@ TEST_F(DispModeTest, VisibleRowsBySizeAndSystem) {
         const int p = Open(4);
         EXPECT_EQ(ui.intAttr(p, DispTable, ATTR_VISIBLE_ROWS), c.rows);
         EXPECT_EQ(ui.intAttr(p, DispTable, ATTR_VISIBLE_COLUMNS), 14);
+        const int size = c.width > 1000 ? 7 : 8;
+        int cellSize = 0, bold = 0, rowSize = 0;
+        std::string font;
+        GetTableCellAttribute(p, DispTable, MakePoint(14, 24), ATTR_TEXT_POINT_SIZE, &cellSize);
+        GetTableCellAttribute(p, DispTable, MakePoint(14, 24), ATTR_TEXT_BOLD, &bold);
+        GetTableCellAttribute(p, DispTable, MakePoint(14, 24), ATTR_TEXT_FONT, font);
+        GetTableRowAttribute(p, DispTable, 24, ATTR_LABEL_POINT_SIZE, &rowSize);
+        EXPECT_EQ(cellSize, size);
+        EXPECT_EQ(bold, 1);
+        EXPECT_EQ(font, "NIMenu");
+        EXPECT_EQ(rowSize, size + 5);
         int top = 0, left = 0, width = 0, height = 0;
         GetPanelAttribute(p, ATTR_TOP, &top);
         GetPanelAttribute(p, ATTR_LEFT, &left);
