@@ -103,7 +103,7 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     SetOutputs(0x80, 0x80);  // both outputs without function: nothing to free
     CmSimulation(0, 21, nullptr, 0);
     ASSERT_GT(simdisp, 0);
-    EXPECT_TRUE(messageLog().empty() || messageLog()[0].function != "Warnung");
+    for (const MessageCall& m : messageLog()) EXPECT_NE(m.function, "Warnung");
     EXPECT_TRUE(Writes(538).empty());
     EXPECT_FALSE(ui.visible(MainPanel));
     EXPECT_EQ(shell().toolbarHidden, 1);
@@ -134,6 +134,24 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     EXPECT_FALSE(ui.exists(p));
     EXPECT_EQ(simdisp, 0);
     EXPECT_EQ(shell().mainPanelShown, std::vector<int>{0});
+}
+
+TEST_F(SimulationTest, FailedSwitchWriteLeavesTheSwitchesAsSet) {
+    SetOutputs(0x80, 0x80);
+    CmSimulation(0, 21, nullptr, 0);
+    ASSERT_GT(simdisp, 0);
+    sim->command("silent 1 on");  // the gateway answers "target device failed"
+    ui.answerPanel(ErrorPanel, ErrorOk);
+    ui.commit(simdisp, SimOut1On, 1);
+    sim->command("silent 1 off");
+    EXPECT_EQ(ui.intVal(simdisp, SimOut1On), 1);
+    EXPECT_EQ(ui.intVal(simdisp, SimOut1Off), 0);
+    EXPECT_EQ(DevStatus, 0x2100);
+    bool shown = false;
+    for (const MessageCall& m : messageLog()) shown |= m.function == "Error";
+    EXPECT_TRUE(shown);
+    ui.commit(simdisp, SimClose);
+    EXPECT_EQ(simdisp, 0);
 }
 
 TEST_F(SimulationTest, OutputInUseIsFreedAndGivenBack) {
