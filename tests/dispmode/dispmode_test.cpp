@@ -395,7 +395,7 @@ TEST_F(DispModeTest, SyncModeOneRefillsThePulseOutputsMeterRings) {
     Konf.setDigout(0, 0x44);  // pulse output
     Konf.setDigout(1, 0x05);  // limit output
     ui.commit(MainPanel, MainSyncModeRing, 1);
-    EXPECT_EQ(shell().digoutSel, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(kolvtest::mainPanel().digoutSel, (std::vector<std::pair<int, int>>{{0, 2}}));
 }
 
 TEST_F(DispModeTest, SyncIntervalStaysInItsBits) {

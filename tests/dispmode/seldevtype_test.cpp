@@ -80,7 +80,7 @@ TEST_F(SelDevTypeTest, ToTheBasicModel) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Konf.MeanMeas()[i], 255);
     EXPECT_EQ(Konf.Mean_Log(), 0x0011);
     EXPECT_EQ(Konf.MinMaxLogger()[0], 7);
-    EXPECT_EQ(shell().adaptDigouts, 1);
+    EXPECT_EQ(kolvtest::mainPanel().adaptDigouts, 1);
 
     Konf.setDevType(1);
     Konf.setSystem(19);
@@ -101,7 +101,7 @@ TEST_F(SelDevTypeTest, ToTheExtendedModel) {
     EXPECT_EQ(Konf.Mean_Log(), 0);
     EXPECT_EQ(std::memcmp(Konf.Loop(), loop_def[1], DeviceConfig::PagesSize), 0);
     EXPECT_EQ(std::memcmp(Konf.User(), user_def[1], DeviceConfig::PagesSize), 0);
-    EXPECT_EQ(shell().adaptDigouts, 1);
+    EXPECT_EQ(kolvtest::mainPanel().adaptDigouts, 1);
 }
 
 TEST_F(SelDevTypeTest, BusModuleOffAndOnDoesNotBringLoggedValuesBack) {

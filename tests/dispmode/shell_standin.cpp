@@ -2,6 +2,8 @@
 
 #include "shell_standin.h"
 
+#include "mainpanel_standin.h"
+
 #include "app/DeviceConfig.h"
 #include "app/ShellCalls.h"
 #include "runtime/ui/userint.h"
@@ -15,6 +17,7 @@ ShellRecord& shell() {
 
 void SetUpShell(int width, int height) {
     shell() = ShellRecord{};
+    mainPanel() = MainPanelRecord{};
     kolv::BkgndPanel = NewPanel(0, "Background", 0, 0, height, width);
     SetPanelAttribute(kolv::BkgndPanel, ATTR_FRAME_THICKNESS, 2);
     DisplayPanel(kolv::BkgndPanel);
@@ -26,6 +29,7 @@ void SetUpShell(int width, int height) {
 }
 
 void TearDownShell() {
+    mainPanel() = MainPanelRecord{};
     if (kolv::BkgndPanel > 0) DiscardPanel(kolv::BkgndPanel);
     kolv::BkgndPanel = kolv::MainPanel = kolv::dispmode = kolv::simdisp = 0;
 }
@@ -68,11 +72,5 @@ void InitToolbarDeviceAddr(ToolbarType) { ++shell().deviceAddrRings; }
 void InitToolbarGateway(ToolbarType) { ++shell().gatewayRings; }
 void ActivateObjects() { ++shell().activateObjects; }
 void ShowAll() { ++shell().showAll; }
-int DigoutFunc(int k) {
-    const uint8_t b = Konf.Digout(k);
-    return b < 0x40 ? 3 : b < 0x80 ? 2 : 0;
-}
-void SetupDigoutSel(int k, int f) { shell().digoutSel.emplace_back(k, f); }
-void AdaptDigoutsToModel() { ++shell().adaptDigouts; }
 
 }  // namespace kolv

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the shell, the main panel and the toolbar rings that the
+// Stand-ins for the shell and the toolbar rings that the
 // display-page editor, the model boxes and the simulation call (the calls of
 // app/ShellCalls.h), so the editors can be driven without the whole shell.
 //
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mainpanel_standin.h"
+
 namespace kolvtest {
 
 struct ShellRecord {
@@ -18,8 +20,6 @@ struct ShellRecord {
     int activateObjects = 0, showAll = 0;
     int toolbarHidden = 0, toolbarDiscarded = 0;
     int deviceAddrRings = 0, gatewayRings = 0;
-    int adaptDigouts = 0;
-    std::vector<std::pair<int, int>> digoutSel;  // SetupDigoutSel (k, f)
     bool failShowPanel = false;      // ShowPanel fails as when the resource cannot be loaded
 };
 ShellRecord& shell();
