@@ -7,14 +7,18 @@
 #include <string>
 
 #include "app/AboutDialog.h"
-#include "app/DeviceConfig.h"
 #include "app/ConfigFile.h"
+#include "app/DeviceConfig.h"
+#include "app/DispMode.h"
 #include "app/INI_File.h"
 #include "app/Language.h"
+#include "app/SelDevType.h"
 #include "app/ShellHooks.h"
+#include "app/Simulat.h"
 #include "app/Standins.h"
 #include "app/Toolbar.h"
 #include "app/Transfer.h"
+#include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
@@ -172,8 +176,13 @@ void RegisterCallbacks() {
     RT_REGISTER_CALLBACK(CmSendConfig);
     RT_REGISTER_CALLBACK(CmRecFromDev);
     RT_REGISTER_CALLBACK(CmRestartInterval);
-    // Windows.
+    // Window commands, help and the windows.
+    RegisterWindowCmdCallbacks();
     RegisterMeasDispCallbacks();
+    // Display pages, device type and module, output simulation.
+    RegisterDispModeCallbacks();
+    RegisterSelDevTypeCallbacks();
+    RegisterSimulationCallbacks();
 }
 
 void RegisterShellCallbacks() {
@@ -257,7 +266,9 @@ int KolvMain(int, char** argv) {
     // 10. Everything else runs from callbacks.
     const int code = RunUserInterface();
 
-    // 11.
+    // 11. Outputs switched by an open simulation window go back to what
+    // they were before the program lets go of the device.
+    EndSimulation();
     DiscardInterface();
     return code == 0 ? 0 : ExitNoResources;
 }
