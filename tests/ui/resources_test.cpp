@@ -50,6 +50,28 @@ const CtrlUse kControls[] = {
     {29, 2, rt::ui::Kind::Ring, 8},
     {29, 3, rt::ui::Kind::Ring, 8},
     {29, 4, rt::ui::Kind::CommandButton, 0},
+    // main panel: the hidden item stores and what the code fills or reads
+    {18, 5, rt::ui::Kind::Ring, 7},
+    {18, 95, rt::ui::Kind::Ring, 4},
+    {18, 96, rt::ui::Kind::Ring, 3},
+    {18, 98, rt::ui::Kind::Ring, 3},
+    {18, 99, rt::ui::Kind::Ring, 3},
+    {18, 100, rt::ui::Kind::Ring, 8},
+    {18, 101, rt::ui::Kind::Ring, 43},
+    {18, 102, rt::ui::Kind::Ring, 55},
+    {18, 103, rt::ui::Kind::Ring, 53},
+    {18, 110, rt::ui::Kind::Ring, 3},
+    {18, 6, rt::ui::Kind::Ring, 0},
+    {18, 7, rt::ui::Kind::Numeric, 0},
+    {18, 23, rt::ui::Kind::Numeric, 0},
+    {18, 49, rt::ui::Kind::Numeric, 0},
+    {18, 91, rt::ui::Kind::TextBox, 0},
+    {18, 113, rt::ui::Kind::TextMsg, 0},
+    {18, 154, rt::ui::Kind::TextMsg, 0},
+    {5, 2, rt::ui::Kind::Slider, 0},
+    {5, 4, rt::ui::Kind::Led, 0},
+    {9, 2, rt::ui::Kind::CommandButton, 0},
+    {9, 5, rt::ui::Kind::TextMsg, 0},
 };
 
 // Every callback name the resource binds. Until the code that owns a
@@ -78,6 +100,27 @@ const Binding kBindings[] = {
     // measurements window
     {"CmReadMeas", CallbackForm::Control, true},    {"CmPrintMeasData", CallbackForm::Control, true},
     {"CmCloseAcquisition", CallbackForm::Control, true},
+    // main panel: its own editors, the digital outputs, the popups
+    {"CmSelSystem", CallbackForm::Control, true},   {"CmCosPhiCorr", CallbackForm::Control, true},
+    {"CmSelQMode", CallbackForm::Control, true},    {"CmUrPrim", CallbackForm::Control, true},
+    {"CmUrSec", CallbackForm::Control, true},       {"CmIrPrim", CallbackForm::Control, true},
+    {"CmIrSec", CallbackForm::Control, true},       {"CmReadDescr", CallbackForm::Control, true},
+    {"CmSelDevBaudrate", CallbackForm::Control, true}, {"CmSelDevParity", CallbackForm::Control, true},
+    {"CmSelDeviceAddr", CallbackForm::Control, true}, {"CmSelFreq", CallbackForm::Control, true},
+    {"CmLockFreq", CallbackForm::Control, true},    {"CmSelDigOut", CallbackForm::Control, true},
+    {"CmDigOutMeas", CallbackForm::Control, true},  {"CmDigOutLimit", CallbackForm::Control, true},
+    {"CmDigOutPuls", CallbackForm::Control, true},  {"CmSelPulsUnit", CallbackForm::Control, true},
+    {"CmSelBright", CallbackForm::Control, true},   {"CmDisplayDone", CallbackForm::Control, true},
+    // main panel: model and modules, display and sync, mean values, logger
+    {"CmSelI", CallbackForm::Control, true},        {"CmSelDeviceType", CallbackForm::Control, true},
+    {"CmSelModuleType", CallbackForm::Control, true}, {"CmSelDispMode", CallbackForm::Control, true},
+    {"CmLockDispMode", CallbackForm::Control, true}, {"CmSelRefreshTime", CallbackForm::Control, true},
+    {"CmSelSyncMode", CallbackForm::Control, true}, {"CmSetSyncIntervall", CallbackForm::Control, true},
+    {"CmSelHighLow", CallbackForm::Control, true},  {"CmDispMode", CallbackForm::Control, true},
+    {"CmRestartInterval", CallbackForm::Control, true}, {"CmSelMean", CallbackForm::Control, true},
+    {"CmSelLoggerMode", CallbackForm::Control, true}, {"CmSelLoggerMeas", CallbackForm::Control, true},
+    {"CmSelMeanLogMeas", CallbackForm::Control, true}, {"CmSelMM", CallbackForm::Control, true},
+    {"ResetLoggerKonf", CallbackForm::Control, true},
 };
 
 int stubCtrl(int, int, int, void*, int, int) { return 0; }
