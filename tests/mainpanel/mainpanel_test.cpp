@@ -289,6 +289,47 @@ TEST_F(MainPanelTest, SmallEditors) {
     EXPECT_EQ(ui.text(p, 91), std::string(47, 'x'));
 }
 
+// ---------------------------------------------------------------- layout
+
+// No two controls shown together overlap (a label takes a band of 16 pixels
+// above its field), and all lie inside the panel, in every configuration the
+// panel can take.
+TEST_F(MainPanelTest, VisibleControlsDoNotOverlap) {
+    const rt::ui::Panel* panel = rt::ui::panel(p);
+    ASSERT_NE(panel, nullptr);
+    for (int devType : {0, 1})
+        for (int type : {0, 3, 4})
+            for (int link : {LinkRS232, LinkOstrabox})
+                for (int module : {0, 1}) {
+                    SetKonf(type, devType, module);
+                    CommType = link;
+                    Konf.setDigout(0, 0x41);
+                    Konf.setDigout(1, 0);
+                    Konf.setEnergyControl(module ? 0x80 : 15);
+                    Redraw();
+                    struct Box { int id, l, t, r, b; };
+                    std::vector<Box> boxes;
+                    for (const auto& cp : panel->controls) {
+                        const rt::ui::Control& c = *cp;
+                        if (!c.visible || c.kind == rt::ui::Kind::Decoration) continue;
+                        const bool labelAbove = !c.label.empty() &&
+                            (c.kind == rt::ui::Kind::Numeric || c.kind == rt::ui::Kind::Ring ||
+                             c.kind == rt::ui::Kind::TextBox || c.kind == rt::ui::Kind::TextMsg);
+                        boxes.push_back({c.id, c.left, c.top - (labelAbove ? 16 : 0), c.left + c.width, c.top + c.height});
+                        EXPECT_LE(c.left + c.width, panel->width) << c.id;
+                        EXPECT_LE(c.top + c.height, panel->height) << c.id;
+                    }
+                    for (size_t i = 0; i < boxes.size(); ++i)
+                        for (size_t j = i + 1; j < boxes.size(); ++j) {
+                            const Box& a = boxes[i];
+                            const Box& b = boxes[j];
+                            EXPECT_FALSE(a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b)
+                                << a.id << " and " << b.id << " (model " << devType << ", type " << type << ", link "
+                                << link << ", module " << module << ")";
+                        }
+                }
+}
+
 // ---------------------------------------------------------------- no loop-back
 
 int editorCalls = 0;
