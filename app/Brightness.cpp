@@ -31,7 +31,7 @@ bool writePending = false;  // a brightness write is on its way
 // Loads a popup of the main panel as a child of the active panel and installs it.
 int OpenPopup(int id) {
     int h = 0;
-    if (LoadLocalizedPanel(GetActivePanel(), kResource, id, PopupLanguageFile.c_str(), &h) < 0 || h <= 0) return 0;
+    if (LoadLocalizedPanel(GetActivePanel(), kResource, id, LanguageFile, &h) < 0 || h <= 0) return 0;
     SetPanelAttribute(h, ATTR_POPUP_STYLE, 0);
     InstallPopup(h);
     return h;

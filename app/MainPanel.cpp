@@ -10,12 +10,9 @@
 #include "app/Pulsausgang.h"
 #include "link/Kommun.h"
 #include "measure/MeanVal.h"
-#include "runtime/clock.h"
 #include "runtime/ui/userint.h"
 
 namespace kolv {
-
-std::string PopupLanguageFile = "lang\\kolveng.lwl";
 
 const int lint_ctrl[5] = {89, 86, 87, 82, 88};
 const int mean_ctrl[9] = {43, 41, 40, 42, 39, 36, 35, 38, 37};
@@ -205,16 +202,7 @@ void ShowAll() {
     SetActivePanel(MainPanel);
 
     // 1. date and time
-    int day = 0, month = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    GetSystemDate(&month, &day, &year);
-    GetSystemTime(&hours, &minutes, &seconds);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04u", static_cast<unsigned>(day), static_cast<unsigned>(month),
-                  static_cast<unsigned>(year));
-    SetCtrlVal(MainPanel, 108, text);
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(hours), static_cast<unsigned>(minutes),
-                  static_cast<unsigned>(seconds));
-    SetCtrlVal(MainPanel, 107, text);
+    Update_Time();
 
     // 2. network type and cos-phi correction
     SetCtrlVal(MainPanel, 6, k.System() & 0x1F);

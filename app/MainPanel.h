@@ -12,14 +12,9 @@
 #include <string>
 
 #include "app/DeviceConfig.h"
+#include "app/Kolv.h"  // MainPanel, LanguageFile
 
 namespace kolv {
-
-// ---- provided by the shell (app/Kolv) ----------------------------------------
-extern int MainPanel;  // handle of PnlMain
-
-// Language file the popups of this panel load with; the language change sets it.
-extern std::string PopupLanguageFile;
 
 // ---- control tables of PnlMain ------------------------------------------------
 extern const int lint_ctrl[5];   // Logger bits 10..14

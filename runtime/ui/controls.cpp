@@ -53,10 +53,10 @@ std::string valueText(const Value& v) {
     return buf;
 }
 
-static bool isNumber(const Value& v) { return !std::holds_alternative<std::string>(v); }
-static bool isListKind(Kind k) { return k == Kind::Ring || k == Kind::ListBox || k == Kind::Tree; }
-static bool isTextKind(Kind k) { return k == Kind::String || k == Kind::TextBox || k == Kind::TextMsg; }
-static bool isBoolKind(Kind k) {
+bool isNumber(const Value& v) { return !std::holds_alternative<std::string>(v); }
+bool isListKind(Kind k) { return k == Kind::Ring || k == Kind::ListBox || k == Kind::Tree; }
+bool isTextKind(Kind k) { return k == Kind::String || k == Kind::TextBox || k == Kind::TextMsg; }
+bool isBoolKind(Kind k) {
     return k == Kind::Led || k == Kind::BinarySwitch || k == Kind::CheckBox || k == Kind::RadioButton;
 }
 
@@ -134,6 +134,27 @@ void fixListHeight(Control& c) {
     auto sz = c.attrs.find(ATTR_TEXT_POINT_SIZE);
     if (sz != c.attrs.end()) detail::toInt(sz->second, &size);
     c.height = lines * lineHeight(size) + 6;
+}
+
+bool isTextAttr(int attr) {
+    return attr == ATTR_LABEL_TEXT || attr == ATTR_LABEL_FONT || attr == ATTR_TEXT_FONT;
+}
+
+int defaultAttr(int attr) {
+    switch (attr) {
+    case ATTR_TEXT_BGCOLOR: return VAL_WHITE;
+    case ATTR_TEXT_POINT_SIZE: return 12;
+    default: return 0;
+    }
+}
+
+Control* listCtrl(int panel, int ctrl, int* err) {
+    Control* c = liveCtrl(panel, ctrl, err);
+    if (c && !isListKind(c->kind)) {
+        *err = UIE_WRONG_KIND;
+        return nullptr;
+    }
+    return c;
 }
 
 }  // namespace internal
@@ -223,10 +244,6 @@ int getCtrlVal(int panel, int ctrl, Value& out, DataType) {
     return 0;
 }
 
-static bool isTextAttr(int attr) {
-    return attr == ATTR_LABEL_TEXT || attr == ATTR_LABEL_FONT || attr == ATTR_TEXT_FONT;
-}
-
 int setCtrlAttr(int panel, int ctrl, int attr, Value v) {
     int err = 0;
     Control* c = liveCtrl(panel, ctrl, &err);
@@ -289,20 +306,20 @@ int setCtrlAttr(int panel, int ctrl, int attr, Value v) {
         c->attrs[attr] = i;
         fixListHeight(*c);
         break;
+    case ATTR_VISIBLE_ROWS: case ATTR_VISIBLE_COLUMNS:
+        // A table's size follows the rows and columns it shows.
+        c->attrs[attr] = i;
+        if (c->kind == Kind::Table && i > 0) {
+            if (attr == ATTR_VISIBLE_ROWS) c->height = kTableHeaderHeight + i * kTableRowHeight;
+            else c->width = kTableHeaderWidth + i * kTableColumnWidth;
+        }
+        break;
     default:
         c->attrs[attr] = v;
         break;
     }
     notify(what, panel, ctrl);
     return 0;
-}
-
-static int defaultAttr(int attr) {
-    switch (attr) {
-    case ATTR_TEXT_BGCOLOR: return VAL_WHITE;
-    case ATTR_TEXT_POINT_SIZE: return 12;
-    default: return 0;
-    }
 }
 
 int getCtrlAttr(int panel, int ctrl, int attr, Value& out) {
@@ -355,15 +372,6 @@ int getCtrlAttr(int panel, int ctrl, int attr, Value& out) {
 }
 
 // ---- lists ---------------------------------------------------------------------
-
-static Control* listCtrl(int panel, int ctrl, int* err) {
-    Control* c = liveCtrl(panel, ctrl, err);
-    if (c && !isListKind(c->kind)) {
-        *err = UIE_WRONG_KIND;
-        return nullptr;
-    }
-    return c;
-}
 
 int insertListItem(int panel, int ctrl, int index, const char* label, Value v) {
     int err = 0;
@@ -430,134 +438,11 @@ int getLabelFromIndex(int panel, int ctrl, int index, std::string& out) {
     return 0;
 }
 
-// ---- tables --------------------------------------------------------------------
-
-static Control* tableCell(int panel, int ctrl, Point cell, int* err, Cell** out) {
-    Control* c = liveCtrl(panel, ctrl, err);
-    if (!c) return nullptr;
-    if (c->kind != Kind::Table) {
-        *err = UIE_WRONG_KIND;
-        return nullptr;
-    }
-    if (cell.y < 1 || cell.y > c->rows() || cell.x < 1 || cell.x > c->cols()) {
-        *err = UIE_BAD_INDEX;
-        return nullptr;
-    }
-    *out = &c->cells[static_cast<std::size_t>(cell.y - 1)][static_cast<std::size_t>(cell.x - 1)];
-    return c;
-}
-
-int setTableCellAttr(int panel, int ctrl, Point cell, int attr, Value v) {
-    int err = 0;
-    Cell* cl = nullptr;
-    if (!tableCell(panel, ctrl, cell, &err, &cl)) return err;
-    if (attr == ATTR_CTRL_VAL) {
-        if (std::holds_alternative<std::string>(cl->value) != std::holds_alternative<std::string>(v))
-            return UIE_BAD_VALUE;
-        cl->value = std::move(v);
-        notify(Change::ControlValue, panel, ctrl);
-        return 0;
-    }
-    if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
-    cl->attrs[attr] = std::move(v);
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int getTableCellAttr(int panel, int ctrl, Point cell, int attr, Value& out) {
-    int err = 0;
-    Cell* cl = nullptr;
-    if (!tableCell(panel, ctrl, cell, &err, &cl)) return err;
-    if (attr == ATTR_CTRL_VAL) {
-        out = cl->value;
-        return 0;
-    }
-    auto it = cl->attrs.find(attr);
-    out = it != cl->attrs.end() ? it->second : isTextAttr(attr) ? Value(std::string()) : Value(defaultAttr(attr));
-    return 0;
-}
-
-static Control* tableRow(int panel, int ctrl, int row, int* err) {
-    Control* c = liveCtrl(panel, ctrl, err);
-    if (!c) return nullptr;
-    if (c->kind != Kind::Table) {
-        *err = UIE_WRONG_KIND;
-        return nullptr;
-    }
-    if (row < 1 || row > c->rows()) {
-        *err = UIE_BAD_INDEX;
-        return nullptr;
-    }
-    return c;
-}
-
-int setTableRowAttr(int panel, int ctrl, int row, int attr, Value v) {
-    int err = 0;
-    Control* c = tableRow(panel, ctrl, row, &err);
-    if (!c) return err;
-    if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
-    c->rowAttrs[static_cast<std::size_t>(row - 1)][attr] = std::move(v);
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int getTableRowAttr(int panel, int ctrl, int row, int attr, Value& out) {
-    int err = 0;
-    Control* c = tableRow(panel, ctrl, row, &err);
-    if (!c) return err;
-    auto& m = c->rowAttrs[static_cast<std::size_t>(row - 1)];
-    auto it = m.find(attr);
-    out = it != m.end() ? it->second : isTextAttr(attr) ? Value(std::string()) : Value(defaultAttr(attr));
-    return 0;
-}
-
-// ---- tree items ------------------------------------------------------------------
-
-static Item* treeItem(int panel, int ctrl, int index, int* err) {
-    Control* c = listCtrl(panel, ctrl, err);
-    if (!c) return nullptr;
-    if (index < 0 || index >= static_cast<int>(c->items.size())) {
-        *err = UIE_BAD_INDEX;
-        return nullptr;
-    }
-    return &c->items[static_cast<std::size_t>(index)];
-}
-
-int setTreeItemAttr(int panel, int ctrl, int index, int attr, Value v) {
-    int err = 0;
-    Item* it = treeItem(panel, ctrl, index, &err);
-    if (!it) return err;
-    if (attr == ATTR_LABEL_TEXT) {
-        if (toText(v, &it->label) < 0) return UIE_BAD_VALUE;
-    } else if (attr == ATTR_CTRL_VAL) {
-        it->value = std::move(v);
-    } else {
-        if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
-        it->attrs[attr] = std::move(v);
-    }
-    notify(Change::ControlItems, panel, ctrl);
-    return 0;
-}
-
-int getTreeItemAttr(int panel, int ctrl, int index, int attr, Value& out) {
-    int err = 0;
-    Item* it = treeItem(panel, ctrl, index, &err);
-    if (!it) return err;
-    if (attr == ATTR_LABEL_TEXT) out = it->label;
-    else if (attr == ATTR_CTRL_VAL) out = it->value;
-    else {
-        auto a = it->attrs.find(attr);
-        out = a != it->attrs.end() ? a->second : isTextAttr(attr) ? Value(std::string()) : Value(0);
-    }
-    return 0;
-}
-
 }  // namespace detail
 }  // namespace rt::ui
 
 using namespace rt::ui;
 using namespace rt::ui::internal;
-using rt::ui::detail::listCtrl;
 
 int SetActiveCtrl(int panel, int ctrl) {
     int err = 0;
@@ -707,452 +592,6 @@ int GetNumCheckedItems(int panel, int ctrl, int* count) {
     Control* c = listCtrl(panel, ctrl, &err);
     if (!c) return err;
     if (count) *count = static_cast<int>(std::count_if(c->items.begin(), c->items.end(), [](auto& i) { return i.checked; }));
-    return 0;
-}
-
-// ---- trees ----------------------------------------------------------------------------
-
-static int subtreeEnd(const Control& c, int index) {
-    int n = static_cast<int>(c.items.size());
-    int lvl = c.items[static_cast<std::size_t>(index)].level;
-    int e = index + 1;
-    while (e < n && c.items[static_cast<std::size_t>(e)].level > lvl) ++e;
-    return e;
-}
-
-int InsertTreeItem(int panel, int ctrl, int relation, int relativeIndex, int position, const char* label,
-                   const char* tagBase, char* tagOut, int value) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (c->kind != Kind::Tree) return UIE_WRONG_KIND;
-    int n = static_cast<int>(c->items.size());
-    if (relativeIndex >= n || (relation == VAL_CHILD && relativeIndex < 0)) return UIE_BAD_INDEX;
-    Item it;
-    it.label = label ? label : "";
-    it.value = value;
-    int at = n;
-    if (relation == VAL_CHILD) {
-        it.parent = relativeIndex;
-        it.level = c->items[static_cast<std::size_t>(relativeIndex)].level + 1;
-        at = position == VAL_FIRST ? relativeIndex + 1 : subtreeEnd(*c, relativeIndex);
-    } else {
-        int parent = relativeIndex >= 0 ? c->items[static_cast<std::size_t>(relativeIndex)].parent : -1;
-        it.parent = parent;
-        it.level = parent >= 0 ? c->items[static_cast<std::size_t>(parent)].level + 1 : 0;
-        if (relativeIndex >= 0 && position == VAL_NEXT) at = subtreeEnd(*c, relativeIndex);
-        else if (relativeIndex >= 0 && position == VAL_PREV) at = relativeIndex;
-        else if (position == VAL_FIRST) at = parent >= 0 ? parent + 1 : 0;
-        else at = parent >= 0 ? subtreeEnd(*c, parent) : n;
-    }
-    // A unique tag.
-    std::string base = tagBase && *tagBase ? tagBase : "Item";
-    std::string tag = base;
-    for (int k = 1;; ++k) {
-        bool used = std::any_of(c->items.begin(), c->items.end(), [&](auto& x) { return x.tag == tag; });
-        if (!used) break;
-        tag = base + "#" + std::to_string(k);
-    }
-    it.tag = tag;
-    if (tagOut) std::memcpy(tagOut, tag.c_str(), tag.size() + 1);
-    for (auto& x : c->items)
-        if (x.parent >= at) ++x.parent;
-    c->items.insert(c->items.begin() + at, std::move(it));
-    if (c->index >= at) ++c->index;
-    if (c->index < 0) c->index = 0;
-    notify(Change::ControlItems, panel, ctrl);
-    return at;
-}
-
-int GetTreeItemParent(int panel, int ctrl, int index, int* parent) {
-    int err = 0;
-    Control* c = listCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
-    if (parent) *parent = c->items[static_cast<std::size_t>(index)].parent;
-    return 0;
-}
-
-int GetIndexFromPoint(int panel, int ctrl, Point point, int* index, int* area, int* column) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (index) *index = -1;
-    if (area) *area = VAL_NOWHERE;
-    if (column) *column = -1;
-    if (c->kind != Kind::Tree && c->kind != Kind::ListBox) return UIE_WRONG_KIND;
-    int x = point.x - c->left, y = point.y - c->top;
-    if (x < 0 || y < 0 || x >= c->width || y >= c->height) return 0;
-    int row = y / kTreeRowHeight;
-    if (row >= static_cast<int>(c->items.size())) return 0;
-    const Item& it = c->items[static_cast<std::size_t>(row)];
-    if (index) *index = row;
-    if (column) *column = 0;
-    int indent = it.level * kTreeIndent;
-    int a = VAL_NOWHERE;
-    if (c->kind == Kind::ListBox) a = VAL_ITEM_LABEL_AREA;
-    else if (x < indent) a = VAL_NOWHERE;
-    else if (x < indent + kTreeIndent) a = VAL_EXPAND_AREA;
-    else if (it.attrs.count(ATTR_IMAGE_INDEX) && x < indent + kTreeIndent + kTreeImageWidth) a = VAL_IMAGE_AREA;
-    else a = VAL_ITEM_LABEL_AREA;
-    if (area) *area = a;
-    return 0;
-}
-
-int AddTreeImage(int panel, int ctrl, int bitmap) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    auto it = st().bitmaps.find(bitmap);
-    if (it == st().bitmaps.end()) return UIE_BAD_VALUE;
-    c->images.push_back(it->second);
-    notify(Change::ControlAttr, panel, ctrl);
-    return static_cast<int>(c->images.size()) - 1;
-}
-
-// ---- context menus ----------------------------------------------------------------------
-
-int NewCtrlMenuItem(int panel, int ctrl, const char* label, int beforeId, CtxMenuCallbackPtr fn, void* callbackData) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    CtxMenuItem it;
-    it.id = c->nextCtxId++;
-    it.label = label ? label : "";
-    it.callback = fn;
-    it.callbackData = callbackData;
-    auto pos = std::find_if(c->ctxMenu.begin(), c->ctxMenu.end(), [&](auto& x) { return x.id == beforeId; });
-    c->ctxMenu.insert(pos, it);
-    notify(Change::ControlAttr, panel, ctrl);
-    return it.id;
-}
-
-int DiscardCtrlMenuItem(int panel, int ctrl, int itemId) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    auto pos = std::find_if(c->ctxMenu.begin(), c->ctxMenu.end(), [&](auto& x) { return x.id == itemId; });
-    if (pos == c->ctxMenu.end()) return UIE_BAD_MENU_ITEM;
-    c->ctxMenu.erase(pos);
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int HideBuiltInCtrlMenuItem(int panel, int ctrl, int itemId) {
-    int err = 0;
-    Control* c = liveCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (itemId > -3 || itemId < -8) return UIE_BAD_MENU_ITEM;
-    if (std::find(c->hiddenBuiltIn.begin(), c->hiddenBuiltIn.end(), itemId) == c->hiddenBuiltIn.end())
-        c->hiddenBuiltIn.push_back(itemId);
-    return 0;
-}
-
-// ---- tables ----------------------------------------------------------------------------
-
-static Control* tableCtrl(int panel, int ctrl, int* err) {
-    Control* c = liveCtrl(panel, ctrl, err);
-    if (c && c->kind != Kind::Table) {
-        *err = UIE_WRONG_KIND;
-        return nullptr;
-    }
-    return c;
-}
-
-static Cell newCell(int cellType) {
-    Cell c;
-    if (cellType == VAL_CELL_NUMERIC) c.value = 0.0;
-    else c.value = std::string();
-    return c;
-}
-
-int InsertTableRows(int panel, int ctrl, int index, int count, int cellType) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (count < 0) return UIE_BAD_VALUE;
-    int n = c->rows();
-    int at = (index < 1 || index > n) ? n : index - 1;
-    int cols = c->cols();
-    std::vector<Cell> row(static_cast<std::size_t>(cols), newCell(cellType));
-    c->cells.insert(c->cells.begin() + at, static_cast<std::size_t>(count), row);
-    c->rowAttrs.insert(c->rowAttrs.begin() + at, static_cast<std::size_t>(count), {});
-    notify(Change::ControlItems, panel, ctrl);
-    return 0;
-}
-
-int DeleteTableRows(int panel, int ctrl, int index, int count) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    int n = c->rows();
-    if (index < 1 || index > n) return UIE_BAD_INDEX;
-    if (count < 0 || index - 1 + count > n) count = n - index + 1;
-    c->cells.erase(c->cells.begin() + index - 1, c->cells.begin() + index - 1 + count);
-    c->rowAttrs.erase(c->rowAttrs.begin() + index - 1, c->rowAttrs.begin() + index - 1 + count);
-    c->activeRow = std::clamp(c->activeRow, 1, std::max(1, c->rows()));
-    notify(Change::ControlItems, panel, ctrl);
-    return 0;
-}
-
-int InsertTableColumns(int panel, int ctrl, int index, int count, int cellType) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (count < 0) return UIE_BAD_VALUE;
-    int cols = c->cols();
-    int at = (index < 1 || index > cols) ? cols : index - 1;
-    for (auto& row : c->cells) row.insert(row.begin() + at, static_cast<std::size_t>(count), newCell(cellType));
-    c->tableCols = cols + count;
-    notify(Change::ControlItems, panel, ctrl);
-    return 0;
-}
-
-int GetNumTableRows(int panel, int ctrl, int* rows) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (rows) *rows = c->rows();
-    return 0;
-}
-
-int GetNumTableColumns(int panel, int ctrl, int* cols) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cols) *cols = c->cols();
-    return 0;
-}
-
-int SetActiveTableCell(int panel, int ctrl, Point cell) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cell.x < 1 || cell.x > c->cols() || cell.y < 1 || cell.y > c->rows()) return UIE_BAD_INDEX;
-    c->activeCol = cell.x;
-    c->activeRow = cell.y;
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int GetActiveTableCell(int panel, int ctrl, Point* cell) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cell) *cell = Point{c->activeCol, c->activeRow};
-    return 0;
-}
-
-int GetTableSelection(int panel, int ctrl, Rect* range) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (range) *range = Rect{c->selTop, c->selLeft, c->selHeight, c->selWidth};
-    return 0;
-}
-
-int SetTableSelection(int panel, int ctrl, Rect range) {
-    int err = 0;
-    Control* c = tableCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (range.height < 0 || range.width < 0) return UIE_BAD_VALUE;
-    c->selTop = range.top;
-    c->selLeft = range.left;
-    c->selHeight = range.height;
-    c->selWidth = range.width;
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-// ---- graphs ------------------------------------------------------------------------------
-
-static Control* graphCtrl(int panel, int ctrl, int* err) {
-    Control* c = liveCtrl(panel, ctrl, err);
-    if (c && c->kind != Kind::Graph) {
-        *err = UIE_WRONG_KIND;
-        return nullptr;
-    }
-    return c;
-}
-
-static bool readArray(const void* p, int type, int count, std::vector<double>& out) {
-    out.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        double v = 0;
-        switch (type) {
-        case VAL_DOUBLE: v = static_cast<const double*>(p)[i]; break;
-        case VAL_FLOAT: v = static_cast<const float*>(p)[i]; break;
-        case VAL_INTEGER: v = static_cast<const int*>(p)[i]; break;
-        case VAL_SHORT_INTEGER: v = static_cast<const short*>(p)[i]; break;
-        case VAL_UNSIGNED_INTEGER: v = static_cast<const unsigned*>(p)[i]; break;
-        case VAL_CHAR: v = static_cast<const signed char*>(p)[i]; break;
-        default: return false;
-        }
-        out[static_cast<std::size_t>(i)] = v;
-    }
-    return true;
-}
-
-int PlotXY(int panel, int ctrl, const void* x, const void* y, int count, int xType, int yType, int plotStyle,
-           int pointStyle, int lineStyle, int pointFrequency, int color) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (count < 0 || (count > 0 && (!x || !y))) return UIE_BAD_VALUE;
-    Plot p;
-    if (!readArray(x, xType, count, p.x) || !readArray(y, yType, count, p.y)) return UIE_BAD_VALUE;
-    p.handle = c->nextPlot++;
-    p.type = Plot::XY;
-    p.color = color;
-    p.plotStyle = plotStyle;
-    p.pointStyle = pointStyle;
-    p.lineStyle = lineStyle;
-    p.pointFrequency = pointFrequency;
-    c->plots.push_back(std::move(p));
-    notify(Change::ControlItems, panel, ctrl);
-    return c->plots.back().handle;
-}
-
-int PlotRectangle(int panel, int ctrl, double x1, double y1, double x2, double y2, int color, int fillColor) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    Plot p;
-    p.handle = c->nextPlot++;
-    p.type = Plot::Rectangle;
-    p.x = {x1, x2};
-    p.y = {y1, y2};
-    p.color = color;
-    p.fillColor = fillColor;
-    c->plots.push_back(std::move(p));
-    notify(Change::ControlItems, panel, ctrl);
-    return c->plots.back().handle;
-}
-
-int DeleteGraphPlot(int panel, int ctrl, int plot, int) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (plot == VAL_ALL_PLOTS) c->plots.clear();
-    else {
-        auto it = std::find_if(c->plots.begin(), c->plots.end(), [&](auto& p) { return p.handle == plot; });
-        if (it == c->plots.end()) return UIE_BAD_INDEX;
-        c->plots.erase(it);
-    }
-    notify(Change::ControlItems, panel, ctrl);
-    return 0;
-}
-
-int SetAxisRange(int panel, int ctrl, int xMode, double xMin, double xMax, int yMode, double yMin, double yMax) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    auto set = [](Axis& a, int mode, double lo, double hi) -> int {
-        if (mode == VAL_NO_CHANGE) return 0;
-        if (mode == VAL_MANUAL) {
-            if (!(lo < hi)) return UIE_BAD_VALUE;
-            a.min = lo;
-            a.max = hi;
-        } else if (mode != VAL_AUTOSCALE)
-            return UIE_BAD_VALUE;
-        a.mode = mode;
-        return 0;
-    };
-    if ((xMode == VAL_MANUAL && !(xMin < xMax)) || (yMode == VAL_MANUAL && !(yMin < yMax))) return UIE_BAD_VALUE;
-    int r = set(c->xAxis, xMode, xMin, xMax);
-    if (r == 0) r = set(c->yAxis, yMode, yMin, yMax);
-    notify(Change::ControlAttr, panel, ctrl);
-    return r;
-}
-
-int GetAxisScalingMode(int panel, int ctrl, int axis, int* mode, double* min, double* max) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (axis != VAL_XAXIS && axis != VAL_LEFT_YAXIS) return UIE_BAD_VALUE;
-    const Axis& a = axis == VAL_XAXIS ? c->xAxis : c->yAxis;
-    double lo = a.min, hi = a.max;
-    if (a.mode == VAL_AUTOSCALE) {
-        bool any = false;
-        for (auto& p : c->plots) {
-            for (double v : axis == VAL_XAXIS ? p.x : p.y) {
-                if (!any) lo = hi = v, any = true;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
-        if (!any) lo = 0, hi = 10;
-        if (lo == hi) hi = lo + 1;
-    }
-    if (mode) *mode = a.mode;
-    if (min) *min = lo;
-    if (max) *max = hi;
-    return 0;
-}
-
-int InsertAxisItem(int panel, int ctrl, int axis, int index, const char* label, double value) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (axis != VAL_XAXIS && axis != VAL_LEFT_YAXIS) return UIE_BAD_VALUE;
-    auto& items = (axis == VAL_XAXIS ? c->xAxis : c->yAxis).items;
-    int n = static_cast<int>(items.size());
-    int at = index < 0 || index > n ? n : index;
-    items.insert(items.begin() + at, Axis::Label{label ? label : "", value});
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int DeleteAxisItem(int panel, int ctrl, int axis, int index, int count) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (axis != VAL_XAXIS && axis != VAL_LEFT_YAXIS) return UIE_BAD_VALUE;
-    auto& items = (axis == VAL_XAXIS ? c->xAxis : c->yAxis).items;
-    int n = static_cast<int>(items.size());
-    if (index < 0) index = 0;
-    if (index > n) return UIE_BAD_INDEX;
-    if (count < 0 || index + count > n) count = n - index;
-    items.erase(items.begin() + index, items.begin() + index + count);
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int SetGraphCursor(int panel, int ctrl, int cursor, double x, double y) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cursor < 1 || cursor > 3) return UIE_BAD_INDEX;
-    c->cursors[cursor - 1] = Cursor{x, y};
-    notify(Change::ControlAttr, panel, ctrl);
-    return 0;
-}
-
-int GetGraphCursor(int panel, int ctrl, int cursor, double* x, double* y) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cursor < 1 || cursor > 3) return UIE_BAD_INDEX;
-    if (x) *x = c->cursors[cursor - 1].x;
-    if (y) *y = c->cursors[cursor - 1].y;
-    return 0;
-}
-
-int GetActiveGraphCursor(int panel, int ctrl, int* cursor) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cursor) *cursor = c->activeCursor;
-    return 0;
-}
-
-int SetActiveGraphCursor(int panel, int ctrl, int cursor) {
-    int err = 0;
-    Control* c = graphCtrl(panel, ctrl, &err);
-    if (!c) return err;
-    if (cursor < 1 || cursor > 3) return UIE_BAD_INDEX;
-    c->activeCursor = cursor;
-    notify(Change::ControlAttr, panel, ctrl);
     return 0;
 }
 

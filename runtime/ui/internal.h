@@ -66,6 +66,14 @@ int setIndex(Control& c, int index);
 bool valuesEqual(const Value& a, const Value& b);
 std::string valueText(const Value& v);
 void restartTimer(Control& c);
+bool isNumber(const Value& v);
+bool isListKind(Kind k);
+bool isTextKind(Kind k);
+bool isBoolKind(Kind k);
+bool isTextAttr(int attr);       // attributes that take text (641, 642, 682)
+int defaultAttr(int attr);       // value of an attribute never set
+// The control if it is a ring, list box or tree; else nullptr and *err.
+Control* listCtrl(int panel, int ctrl, int* err);
 void fixListHeight(Control& c);
 
 // Registers a loaded or created panel: assigns the handle, links it to its

@@ -184,6 +184,14 @@ void dispatchInput(Input in) {
         }
         return;
     }
+    case Input::Key:
+        if (in.ctrl == 0) {  // a key on the panel itself: to the panel callback
+            if (!livePanel(in.panel) || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
+            res.dispatched = true;
+            callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2);
+            return;
+        }
+        break;
     default: break;
     }
 
@@ -339,7 +347,8 @@ void waitIdle(double until) {
     if (dt <= 0) return;
     auto fds = watchedFds();
     if (ls().idleHook) {
-        double w = (std::isinf(dt) && fds.empty()) ? kInf : dt;
+        // A watched fd can wake the loop, so the wait is not endless then.
+        double w = std::isinf(dt) && !fds.empty() ? 1.0 : dt;
         if (ls().idleHook(w)) return;
         if (!st().input.empty() || !st().deferred.empty()) return;
     }

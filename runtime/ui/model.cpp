@@ -185,6 +185,8 @@ void setScreenSize(int width, int height) {
 
 void resetAll() {
     auto& s = st();
+    s.view = nullptr;  // the view may already be gone
+    s.dialogs = nullptr;
     // Top-level panels first; DiscardPanel takes the children along.
     std::vector<int> tops;
     for (auto& [h, p] : s.panels)
@@ -584,7 +586,7 @@ int SetSystemPopupsAttribute(int attr, int value) {
 
 int SetWaitCursor(int on) {
     st().waitCursor = on ? 1 : 0;
-    notify(Change::PanelAttr, 0);
+    notify(Change::WaitCursor, 0);
     return 0;
 }
 int GetWaitCursorState() { return st().waitCursor; }

@@ -5,6 +5,10 @@
 // tests run headless) reads it through the functions below, is told of every
 // change through rt::ui::View, and feeds user input back with postInput().
 //
+// Text in the model is Windows-1252, as in the program's files and device
+// data; the view converts at its boundary (text.h). Paths stay as the file
+// system's bytes.
+//
 // Rules the model keeps (and tests check):
 // - Handles of panels and menu bars are never reused within a run; a call on a
 //   discarded handle returns a negative error (UIE_*) and does nothing.
@@ -226,6 +230,7 @@ enum class Change {
     MenuBar,      // menu bar loaded, discarded, item changed (panel = its panel)
     Popups,       // popup stack changed
     ActivePanel,
+    WaitCursor,   // SetWaitCursor (panel 0)
 };
 
 // What the user asked to print, with a snapshot of the panel at that moment.
@@ -262,6 +267,7 @@ struct FileRequest {
     int buttonLabel = 0;          // VAL_OK_BUTTON, VAL_SAVE_BUTTON, VAL_SELECT_BUTTON, VAL_LOAD_BUTTON
     bool restrictDir = false, restrictExt = false, allowCancel = true, allowNewDir = false;
 };
+// Titles and texts come in Windows-1252; paths as the file system's bytes.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -15,10 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/ui/internal.h"
-
-#ifndef KOLV_DEFAULT_PROJECT_DIR
-#define KOLV_DEFAULT_PROJECT_DIR "resources"
-#endif
+#include "runtime/ui/text.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -162,8 +159,11 @@ std::optional<std::string> text(const json* texts, std::initializer_list<std::st
             return std::nullopt;
     }
     if (!j->is_string()) return std::nullopt;
-    return j->get<std::string>();
+    return fromUtf8(j->get<std::string>());
 }
+
+// A text of the resource, in the model's encoding.
+std::string txt(const json& j, const char* key) { return fromUtf8(j.value(key, std::string())); }
 
 DataType parseType(const std::string& s, DataType def) {
     if (s == "int") return DataType::Int;
@@ -174,7 +174,7 @@ DataType parseType(const std::string& s, DataType def) {
 }
 
 Value parseValue(const json& j, DataType t) {
-    if (t == DataType::String) return j.is_string() ? j.get<std::string>() : j.dump();
+    if (t == DataType::String) return fromUtf8(j.is_string() ? j.get<std::string>() : j.dump());
     if (j.is_number_integer() && t == DataType::Int) return j.get<int>();
     if (j.is_number()) {
         double d = j.get<double>();
@@ -185,7 +185,7 @@ Value parseValue(const json& j, DataType t) {
 }
 
 Value parseAttr(const json& j) {
-    if (j.is_string()) return j.get<std::string>();
+    if (j.is_string()) return fromUtf8(j.get<std::string>());
     if (j.is_boolean()) return j.get<bool>() ? 1 : 0;
     if (j.is_number_integer()) return j.get<int>();
     if (j.is_number()) return j.get<double>();
@@ -207,7 +207,7 @@ void parseControl(const json& j, Control& c, const json* texts) {
     c.value = c.dataType == DataType::String ? Value(std::string())
               : c.dataType == DataType::Int ? Value(0) : Value(0.0);
     c.name = j.value("name", "");
-    c.label = j.value("label", "");
+    c.label = txt(j, "label");
     c.callbackName = j.value("callback", "");
     c.top = j.value("top", 0);
     c.left = j.value("left", 0);
@@ -234,11 +234,11 @@ void parseControl(const json& j, Control& c, const json* texts) {
         for (auto& e : *it) {
             Item item;
             if (e.is_string()) {
-                item.label = e.get<std::string>();
+                item.label = fromUtf8(e.get<std::string>());
                 item.value = c.dataType == DataType::String ? Value(item.label)
                              : c.dataType == DataType::Int ? Value(i) : Value(static_cast<double>(i));
             } else {
-                item.label = e.value("label", "");
+                item.label = txt(e, "label");
                 item.value = e.contains("value") ? parseValue(e.at("value"), c.dataType)
                              : c.dataType == DataType::String ? Value(item.label) : Value(i);
                 item.checked = e.value("checked", false);
@@ -291,7 +291,7 @@ void parseMenuItems(const json& arr, int menu, MenuBar& mb, const json* texts) {
         it.id = e.at("id").get<int>();
         it.menu = menu;
         it.separator = e.value("separator", false);
-        it.text = e.value("text", "");
+        it.text = txt(e, "text");
         if (auto t = text(texts, {"items", std::to_string(it.id)})) it.text = *t;
         it.callbackName = e.value("callback", "");
         it.checked = e.value("checked", false);
@@ -338,7 +338,7 @@ int buildPanel(const std::string& uir, int id, const std::string& languageFile, 
         auto p = std::make_unique<Panel>();
         p->resourceId = id;
         p->name = doc->value("name", "");
-        p->title = doc->value("title", "");
+        p->title = txt(*doc, "title");
         if (auto t = text(texts, {"title"})) p->title = *t;
         p->top = doc->value("top", 0);
         p->left = doc->value("left", 0);

@@ -3,7 +3,10 @@
 #include "runtime/ui/testdriver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -12,11 +15,26 @@
 #include "runtime/ui/internal.h"
 #include "runtime/ui/loop.h"
 #include "runtime/ui/resources.h"
+#include "runtime/ui/text.h"
 
 namespace rt::test {
 
 using rt::ui::Input;
 using rt::ui::Value;
+using rt::ui::fromUtf8;
+using rt::ui::toUtf8;
+
+namespace {
+// The driver types and reads UTF-8, as the view does; the model holds Windows-1252.
+Value typed(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return Value(fromUtf8(*s));
+    return v;
+}
+Value read(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return Value(toUtf8(*s));
+    return v;
+}
+}  // namespace
 
 Driver::Driver() {
     rt::ui::resetAll();
@@ -25,6 +43,10 @@ Driver::Driver() {
 }
 
 Driver::~Driver() {
+    if (!steps_.empty())
+        std::fprintf(stderr, "test driver: %zu queued step(s) never ran\n", steps_.size());
+    if (unexpected_)
+        std::fprintf(stderr, "test driver: %d dialog(s) came unasked and were answered by default\n", unexpected_);
     rt::setIdleHook(nullptr);
     rt::ui::resetAll();
 }
@@ -89,7 +111,7 @@ Result Driver::commit(int panel, int ctrl, double value) {
 }
 Result Driver::commit(int panel, int ctrl, const std::string& text) {
     auto in = ctrlInput(Input::Commit, panel, ctrl);
-    in.value = Value(text);
+    in.value = Value(fromUtf8(text));
     return send(std::move(in));
 }
 Result Driver::commitIndex(int panel, int ctrl, int index) {
@@ -104,7 +126,7 @@ Result Driver::changeIndex(int panel, int ctrl, int index) {
 }
 Result Driver::changeValue(int panel, int ctrl, const Value& v) {
     auto in = ctrlInput(Input::ValueChanged, panel, ctrl);
-    in.value = v;
+    in.value = typed(v);
     return send(std::move(in));
 }
 Result Driver::click(int panel, int ctrl, int x, int y) {
@@ -154,9 +176,10 @@ Result Driver::resizePanel(int panel, int width, int height) {
     in.data2 = height;
     return send(std::move(in));
 }
-Result Driver::chooseMenu(int menuBar, int item) {
+Result Driver::chooseMenu(int menuBar, int item, bool fromToolbar) {
     Input in;
     in.type = Input::Menu;
+    in.fromToolbar = fromToolbar;
     in.menuBar = menuBar;
     in.item = item;
     return send(std::move(in));
@@ -200,7 +223,7 @@ void Driver::answerPopup(int ctrl, const Value& value) {
             in.type = Input::Commit;
             in.panel = rt::ui::topPopup();
             in.ctrl = ctrl;
-            in.value = value;
+            in.value = typed(value);
             rt::ui::postInput(std::move(in));
         },
         [] { return rt::ui::topPopup() != 0; });
@@ -229,12 +252,14 @@ void Driver::pickFile(const std::string& path) { fileAnswers_.emplace_back(true,
 void Driver::cancelFile() { fileAnswers_.emplace_back(false, std::string()); }
 
 void Driver::message(const std::string& title, const std::string& text) {
-    messages_.push_back({title, text});
+    messages_.push_back({toUtf8(title), toUtf8(text)});
     if (messageAnswers_ > 0) --messageAnswers_;
     else ++unexpected_;
 }
 
-int Driver::selectFile(const rt::ui::FileRequest& req, std::string& path) {
+int Driver::selectFile(const rt::ui::FileRequest& request, std::string& path) {
+    rt::ui::FileRequest req = request;
+    req.title = toUtf8(req.title);
     if (fileAnswers_.empty()) {
         ++unexpected_;
         fileCalls_.push_back({req, false, ""});
@@ -264,9 +289,9 @@ double Driver::doubleVal(int panel, int ctrl) const {
 std::string Driver::text(int panel, int ctrl) const {
     std::string s;
     GetCtrlVal(panel, ctrl, s);
-    return s;
+    return toUtf8(s);
 }
-std::string Driver::shown(int panel, int ctrl) const { return rt::ui::displayText(panel, ctrl); }
+std::string Driver::shown(int panel, int ctrl) const { return toUtf8(rt::ui::displayText(panel, ctrl)); }
 int Driver::intAttr(int panel, int ctrl, int attr) const {
     int v = 0;
     GetCtrlAttribute(panel, ctrl, attr, &v);
@@ -280,11 +305,11 @@ double Driver::doubleAttr(int panel, int ctrl, int attr) const {
 std::string Driver::textAttr(int panel, int ctrl, int attr) const {
     std::string s;
     GetCtrlAttribute(panel, ctrl, attr, s);
-    return s;
+    return toUtf8(s);
 }
 std::string Driver::title(int panel) const {
     auto p = rt::ui::panel(panel);
-    return p ? p->title : "";
+    return p ? toUtf8(p->title) : "";
 }
 bool Driver::visible(int panel) const {
     auto p = rt::ui::panel(panel);
@@ -302,13 +327,13 @@ bool Driver::exists(int panel) const { return rt::ui::panel(panel) != nullptr; }
 std::vector<std::pair<std::string, Value>> Driver::items(int panel, int ctrl) const {
     std::vector<std::pair<std::string, Value>> v;
     if (auto c = rt::ui::control(panel, ctrl))
-        for (auto& it : c->items) v.emplace_back(it.label, it.value);
+        for (auto& it : c->items) v.emplace_back(toUtf8(it.label), read(it.value));
     return v;
 }
 std::vector<std::string> Driver::itemLabels(int panel, int ctrl) const {
     std::vector<std::string> v;
     if (auto c = rt::ui::control(panel, ctrl))
-        for (auto& it : c->items) v.push_back(it.label);
+        for (auto& it : c->items) v.push_back(toUtf8(it.label));
     return v;
 }
 const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
@@ -319,7 +344,7 @@ const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
 std::string Driver::cell(int panel, int ctrl, int col, int row) const {
     Value v;
     if (rt::ui::detail::getTableCellAttr(panel, ctrl, Point{col, row}, ATTR_CTRL_VAL, v) < 0) return "";
-    return rt::ui::internal::valueText(v);
+    return toUtf8(rt::ui::internal::valueText(v));
 }
 int Driver::topPopup() const { return rt::ui::topPopup(); }
 std::vector<int> Driver::popups() const { return rt::ui::popupStack(); }
@@ -391,6 +416,84 @@ std::vector<Unbound> unboundCallbacks(const std::string& uirFile) {
         for (auto& it : m->items)
             if (!it.callbackName.empty() && !rt::isRegistered(it.callbackName, rt::CallbackForm::Menu))
                 out.push_back({e.name + " item " + std::to_string(it.id), it.callbackName, rt::CallbackForm::Menu});
+    }
+    return out;
+}
+
+namespace {
+int stubCtrl(int, int, int, void*, int, int) { return 0; }
+int stubPanel(int, int, void*, int, int) { return 0; }
+void stubMenu(int, int, void*, int) {}
+}  // namespace
+
+std::vector<std::string> registerStubs(const std::vector<std::pair<std::string, rt::CallbackForm>>& names) {
+    std::vector<std::string> stubbed;
+    for (auto& [name, form] : names) {
+        if (rt::isRegistered(name, form)) continue;
+        switch (form) {
+        case rt::CallbackForm::Control: rt::registerCallback(name, stubCtrl); break;
+        case rt::CallbackForm::Panel: rt::registerCallback(name, stubPanel); break;
+        case rt::CallbackForm::Menu: rt::registerCallback(name, stubMenu); break;
+        }
+        stubbed.push_back(name);
+    }
+    return stubbed;
+}
+
+std::vector<std::pair<std::string, rt::CallbackForm>> readBindingLists(const std::string& folder,
+                                                                        std::vector<std::string>* errors) {
+    std::vector<std::pair<std::string, rt::CallbackForm>> out;
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".txt") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        std::ifstream in(f);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            if (auto h = line.find('#'); h != std::string::npos) line.erase(h);
+            std::istringstream ls(line);
+            std::string form, name, extra;
+            if (!(ls >> form)) continue;
+            ls >> name >> extra;
+            rt::CallbackForm fm;
+            bool ok = !name.empty() && extra.empty();
+            if (form == "control") fm = rt::CallbackForm::Control;
+            else if (form == "panel") fm = rt::CallbackForm::Panel;
+            else if (form == "menu") fm = rt::CallbackForm::Menu;
+            else ok = false;
+            if (!ok) {
+                if (errors) errors->push_back(f.filename().string() + ":" + std::to_string(n) + ": " + line);
+                continue;
+            }
+            out.emplace_back(name, fm);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> checkControls(int resourceId, const std::vector<ExpectedCtrl>& expected,
+                                       const std::string& uirFile) {
+    std::vector<std::string> out;
+    std::unique_ptr<rt::ui::Panel> p;
+    if (rt::ui::internal::buildPanel(rt::resourcePath(uirFile), resourceId, "", p) < 0) {
+        out.push_back("panel " + std::to_string(resourceId) + ": " + rt::lastResourceError());
+        return out;
+    }
+    for (auto& e : expected) {
+        std::string where = "panel " + std::to_string(resourceId) + " control " + std::to_string(e.id);
+        const rt::ui::Control* c = p->find(e.id);
+        if (!c) {
+            out.push_back(where + ": missing");
+            continue;
+        }
+        if (c->kind != e.kind)
+            out.push_back(where + ": is a " + rt::ui::kindName(c->kind) + ", not a " + rt::ui::kindName(e.kind));
+        if (static_cast<int>(c->items.size()) < e.minItems)
+            out.push_back(where + ": " + std::to_string(c->items.size()) + " items, needs " + std::to_string(e.minItems));
     }
     return out;
 }

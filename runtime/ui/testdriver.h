@@ -23,6 +23,10 @@
 // are queued separately (answerMessage, pickFile, cancelFile); an unexpected
 // one is recorded and answered OK / cancelled.
 //
+// Text: the driver types and reads UTF-8, as the view shows it; the model and
+// the program hold Windows-1252 (rt::ui::toUtf8 / fromUtf8 in text.h).
+// Calls the driver does not wrap (GetCtrlVal ...) see the model's bytes.
+//
 // A loop that would block with nothing left to do (no queued step can run, no
 // timer, no fd) throws rt::test::Stuck, so a test that forgot an answer fails
 // instead of hanging; so does one that idles longer than maxIdle seconds.
@@ -81,12 +85,14 @@ public:
     Result clickTreeItem(int panel, int ctrl, int index);
     // EVENT_KEYPRESS: a character or VAL_ENTER_VKEY, VAL_UP_ARROW_VKEY,
     // VAL_DOWN_ARROW_VKEY; result.swallowed when the callback returned 1.
+    // ctrl 0: a key on the panel itself, to its panel callback.
     Result key(int panel, int ctrl, int key);
     // A click on the panel itself (EVENT_LEFT_CLICK to the panel callback).
     Result clickPanel(int panel, int x = 0, int y = 0);
     Result closeBox(int panel);
     Result resizePanel(int panel, int width, int height);
-    Result chooseMenu(int menuBar, int item);
+    // fromToolbar: a toolbar button bound to the item (works while the menu bar is hidden).
+    Result chooseMenu(int menuBar, int item, bool fromToolbar = false);
     // Chooses the menu item on the menu bar shown on `panel`.
     Result chooseMenuOn(int panel, int item);
     Result chooseCtxMenu(int panel, int ctrl, int itemId);
@@ -171,5 +177,19 @@ struct Unbound { std::string where; std::string name; rt::CallbackForm form; };
 std::vector<Unbound> unboundCallbacks(const std::string& uirFile = "MainPan.uir");
 // Every callback name the resource binds, with its form.
 std::vector<std::pair<std::string, rt::CallbackForm>> boundCallbackNames(const std::string& uirFile = "MainPan.uir");
+// Registers a do-nothing callback under each name that is not yet registered
+// in its form; returns the names it stubbed, so a test can show which
+// callbacks are still missing.
+std::vector<std::string> registerStubs(const std::vector<std::pair<std::string, rt::CallbackForm>>& names);
+// Reads binding lists ("<form> <name>" per line, '#' comments) from every
+// *.txt file of a folder. Malformed lines are returned in `errors`.
+std::vector<std::pair<std::string, rt::CallbackForm>> readBindingLists(const std::string& folder,
+                                                                        std::vector<std::string>* errors = nullptr);
+
+// Checks that panel `resourceId` of the resource has these controls with
+// these kinds (and at least minItems items); returns one line per problem.
+struct ExpectedCtrl { int id; rt::ui::Kind kind; int minItems = 0; };
+std::vector<std::string> checkControls(int resourceId, const std::vector<ExpectedCtrl>& expected,
+                                       const std::string& uirFile = "MainPan.uir");
 
 }  // namespace rt::test

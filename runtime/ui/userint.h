@@ -398,6 +398,11 @@ RT_UI_SETTERS(SetTableRowAttribute, rt::ui::detail::setTableRowAttr,
 RT_UI_GETTERS(GetTableRowAttribute, rt::ui::detail::getTableRowAttr,
               int panel RT_UI_COMMA int ctrl RT_UI_COMMA int row RT_UI_COMMA int attr,
               panel RT_UI_COMMA ctrl RT_UI_COMMA row RT_UI_COMMA attr)
+// Table geometry: ATTR_VISIBLE_ROWS / ATTR_VISIBLE_COLUMNS set the height / width.
+namespace rt::ui {
+constexpr int kTableRowHeight = 20, kTableHeaderHeight = 22;
+constexpr int kTableColumnWidth = 60, kTableHeaderWidth = 60;
+}
 int SetActiveTableCell(int panel, int ctrl, Point cell);
 int GetActiveTableCell(int panel, int ctrl, Point* cell);
 // The selected range (height/width 0 when nothing is selected).

@@ -18,6 +18,48 @@ using namespace kolv;
 using kolvtest::MainPanelTest;
 using kolvtest::SetKonf;
 
+// ---------------------------------------------------------------- the resource
+
+TEST(MainPanelResource, ControlsTheCodeUsesExistWithTheirKind) {
+    rt::ScopedFakeClock clock;
+    rt::test::Driver ui;
+    using K = rt::ui::Kind;
+    // The hidden item stores and their sizes.
+    std::vector<rt::test::ExpectedCtrl> main = {
+        {5, K::Ring, 7},    {95, K::Ring, 4},   {96, K::Ring, 3},   {98, K::Ring, 3},  {99, K::Ring, 3},
+        {100, K::Ring, 8},  {101, K::Ring, 43}, {102, K::Ring, 55}, {103, K::Ring, 53}, {110, K::Ring, 3},
+        {6, K::Ring},       {8, K::Ring, 2},    {14, K::Ring, 2},   {92, K::Ring, 5},  {93, K::Ring, 4},
+        {66, K::Ring, 16},  {67, K::Ring, 4},   {7, K::Numeric},    {10, K::Numeric},  {17, K::Numeric},
+        {18, K::Numeric},   {70, K::Numeric},   {97, K::Numeric},   {91, K::TextBox},  {113, K::TextMsg},
+        {154, K::TextMsg},  {4, K::BinarySwitch}, {64, K::BinarySwitch}, {84, K::BinarySwitch},
+        {85, K::BinarySwitch}, {148, K::BinarySwitch}, {3, K::CheckBox}, {12, K::CheckBox},
+        {150, K::CheckBox}, {151, K::CheckBox}, {152, K::CheckBox}, {107, K::TextMsg}, {108, K::TextMsg},
+    };
+    for (int k = 0; k < 2; ++k) {
+        main.push_back({dout_func[k], K::Ring});
+        main.push_back({dout_ctrl[k][0], K::Ring});
+        main.push_back({dout_ctrl[k][1], K::Numeric});
+        main.push_back({dout_ctrl[k][2], K::Ring});
+        main.push_back({dout_ctrl[k][3], K::Numeric});
+        main.push_back({dout_ctrl[k][4], K::TextMsg});
+        main.push_back({dout_ctrl[k][5], K::Numeric});
+        main.push_back({dout_ctrl[k][6], K::TextMsg});
+    }
+    for (int i = 0; i < 9; ++i) {
+        main.push_back({mean_ctrl[i], K::Ring});
+        main.push_back({lmean_ctrl[i], K::CheckBox});
+        main.push_back({mm_ctrl[i], K::Ring});
+        main.push_back({lmm_ctrl[i], K::CheckBox});
+    }
+    for (int c : lint_ctrl) main.push_back({c, K::CheckBox});
+    for (const auto& problem : rt::test::checkControls(18, main)) ADD_FAILURE() << problem;
+    for (const auto& problem : rt::test::checkControls(PnlBrightnessId, {{2, K::Slider}, {4, K::Led}, {6, K::CheckBox}}))
+        ADD_FAILURE() << problem;
+    for (const auto& problem : rt::test::checkControls(
+             PnlVersionId, {{2, K::CommandButton}, {3, K::TextMsg}, {4, K::TextMsg}, {5, K::TextMsg}}))
+        ADD_FAILURE() << problem;
+}
+
 // ---------------------------------------------------------------- recording time
 
 TEST(RecordingTime, Estimates) {

@@ -21,6 +21,9 @@ namespace {
 using namespace kolv;
 using kolv::test::Peer;
 
+constexpr int PnlError = 7;
+constexpr int ErrorOk = 4;
+
 std::string simHost;
 const char* hostOfSim(int) { return simHost.c_str(); }
 
@@ -100,7 +103,9 @@ TEST_F(PopupsSim, BrightnessIsWrittenAtOnceAndAFailedWriteRestoresIt) {
     // The meter stops answering: error panel, old byte and slider back.
     command("silent 1 on");
     messageLog().clear();
+    ui.answerPanel(PnlError, ErrorOk);
     ASSERT_TRUE(ui.commit(handle, 2, 1));
+    EXPECT_EQ(ui.pendingSteps(), 0u);  // the error panel was shown and answered
     EXPECT_FALSE(messageLog().empty());
     EXPECT_EQ(Lese.Display(), 0x3C);
     EXPECT_EQ(ui.intVal(handle, 2), 12);
@@ -115,7 +120,9 @@ TEST_F(PopupsSim, BrightnessIsWrittenAtOnceAndAFailedWriteRestoresIt) {
 
 TEST_F(PopupsSim, BrightnessPopupNotOpenedWhenTheReadFails) {
     command("silent 1 on");
+    ui.answerPanel(PnlError, ErrorOk);
     CmDisplay(0, 0, nullptr, p);
+    EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(ui.topPopup(), 0);
     EXPECT_FALSE(messageLog().empty());
@@ -142,7 +149,9 @@ TEST_F(PopupsSim, VersionPopupShowsTheDeviceVersions) {
 
     // No popup when the meter does not answer.
     command("silent 1 on");
+    ui.answerPanel(PnlError, ErrorOk);
     CmGetVersionInfo(0, 0, nullptr, p);
+    EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_EQ(ui.topPopup(), 0);
 }
 

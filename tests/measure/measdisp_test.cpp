@@ -291,25 +291,6 @@ TEST_F(MeasDispTest, OtherEventsOnlySetTheInterval) {
 
 // ---------------------------------------------------------------- closing
 
-// Records what the formatting sets while it is installed.
-struct FormatRecorder {
-    int calls = 0;
-    MeasControlOps saved;
-    FormatRecorder() {
-        MeasControlOps ops;
-        ops.setText = [this](int panel, int control, const char* t) {
-            ++calls;
-            return SetCtrlVal(panel, control, t);
-        };
-        ops.setAttribute = [this](int panel, int control, int attr, int v) {
-            ++calls;
-            return SetCtrlAttribute(panel, control, attr, v);
-        };
-        saved = SetMeasControlOps(std::move(ops));
-    }
-    ~FormatRecorder() { SetMeasControlOps(std::move(saved)); }
-};
-
 TEST_F(MeasDispTest, CloseButtonStopsTheTimerAndReturnsToTheMainPanel) {
     SetDevice(4, 1);
     const int p = OpenWindow();

@@ -219,6 +219,39 @@ TEST_F(Loop, NoReentryDuringANestedWait) {
     EXPECT_GE(lg.ticksB, 20);
 }
 
+// A tick handler waits for a reply by processing events; meanwhile the user
+// closes its window. The handler finds its panel gone and touches nothing.
+TEST_F(Loop, PanelDiscardedWhileItsTickHandlerWaits) {
+    static int win, closeBtn, afterWait;
+    win = NewPanel(0, "meas", 0, 0, 100, 100);
+    DisplayPanel(win);
+    closeBtn = NewCtrl(win, CTRL_COMMAND_BUTTON, "close", 0, 0);
+    int value = NewCtrl(win, CTRL_TEXT_MSG, "", 0, 0);
+    static int valueCtrl;
+    valueCtrl = value;
+    InstallCtrlCallback(win, closeBtn, +[](int panel, int, int event, void*, int, int) {
+        if (event == EVENT_COMMIT) DiscardPanel(panel);
+        return 0;
+    }, nullptr);
+    int t = NewCtrl(win, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(win, t, +[](int panel, int, int event, void*, int, int) {
+        if (event != EVENT_TIMER_TICK) return 1;
+        double t0 = Timer();
+        while (Timer() - t0 < 2.0) ProcessSystemEvents();
+        int visible = 0;
+        afterWait = GetPanelAttribute(panel, ATTR_VISIBLE, &visible);
+        if (afterWait >= 0) SetCtrlVal(panel, valueCtrl, "230.0 V");
+        return 0;
+    }, nullptr);
+    SetCtrlAttribute(win, t, ATTR_INTERVAL, 0.0);
+    SetCtrlAttribute(win, t, ATTR_ENABLED, 1);
+    ui.then([] { rt::ui::Input in; in.panel = win; in.ctrl = closeBtn; rt::ui::postInput(in); });
+    afterWait = 0;
+    ui.advance(5.0);
+    EXPECT_LT(afterWait, 0);
+    EXPECT_FALSE(ui.exists(win));
+}
+
 TEST_F(Loop, TimersOfDiscardedOrHiddenPanels) {
     int p = NewPanel(0, "p", 0, 0, 10, 10);
     int q = NewPanel(0, "q", 0, 0, 10, 10);
@@ -301,6 +334,29 @@ TEST(LoopRealClock, ProcessSystemEventsDoesNotSpin) {
     EXPECT_LT(calls, 1000);     // each call waited about 2 ms
 }
 
+// A live window polling on its timer costs next to no CPU between ticks.
+TEST(LoopRealClock, ALiveWindowSleepsBetweenTicks) {
+    rt::test::Driver ui;
+    static int ticks;
+    ticks = 0;
+    int p = NewPanel(0, "live", 0, 0, 10, 10);
+    int t = NewCtrl(p, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(p, t, +[](int, int, int event, void*, int, int) {
+        if (event == EVENT_TIMER_TICK && ++ticks == 5) QuitUserInterface(0);
+        return 0;
+    }, nullptr);
+    SetCtrlAttribute(p, t, ATTR_INTERVAL, 0.08);
+    SetCtrlAttribute(p, t, ATTR_ENABLED, 1);
+    std::clock_t c0 = std::clock();
+    auto t0 = std::chrono::steady_clock::now();
+    RunUserInterface();
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    EXPECT_EQ(ticks, 5);
+    EXPECT_GE(real, 0.35);
+    EXPECT_LT(cpu, 0.1);
+}
+
 TEST_F(Loop, DeferredCallRunsAfterTheDefaultAction) {
     static int seen = -1;
     int p = NewPanel(0, "p", 0, 0, 300, 300);
@@ -380,12 +436,13 @@ TEST_F(Loop, PanelEventsAndQuit) {
     DisplayPanel(p);
     ui.resizePanel(p, 640, 480);
     ui.clickPanel(p, 10, 20);
+    ui.key(p, 0, 'x');
     int w = 0;
     GetPanelAttribute(p, ATTR_WIDTH, &w);
     EXPECT_EQ(w, 640);
     ui.then([&] { ui.closeBox(p); });
     EXPECT_EQ(RunUserInterface(), 3);
-    EXPECT_EQ(ev, (std::vector<int>{EVENT_PANEL_SIZE, EVENT_LEFT_CLICK, EVENT_CLOSE}));
+    EXPECT_EQ(ev, (std::vector<int>{EVENT_PANEL_SIZE, EVENT_LEFT_CLICK, EVENT_KEYPRESS, EVENT_CLOSE}));
 }
 
 TEST_F(Loop, DialogsGoThroughTheDriver) {

@@ -334,6 +334,10 @@ TEST_F(Model, TableCellsRowsAndSelection) {
     Rect sel{};
     GetTableSelection(p, t, &sel);
     EXPECT_EQ(sel.height, 3);
+    SetCtrlAttribute(p, t, ATTR_VISIBLE_ROWS, 12);
+    int h12 = ui.intAttr(p, t, ATTR_HEIGHT);
+    SetCtrlAttribute(p, t, ATTR_VISIBLE_ROWS, 24);  // as for printing
+    EXPECT_GT(ui.intAttr(p, t, ATTR_HEIGHT), h12);
     DeleteTableRows(p, t, 1, -1);
     GetNumTableRows(p, t, &rows);
     EXPECT_EQ(rows, 0);

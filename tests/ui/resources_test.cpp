@@ -14,10 +14,10 @@
 #include "runtime/clock.h"
 #include "runtime/ui/resources.h"
 #include "runtime/ui/testdriver.h"
+#include "runtime/ui/text.h"
 #include "runtime/ui/userint.h"
 
 namespace fs = std::filesystem;
-using rt::CallbackForm;
 
 namespace {
 
@@ -33,114 +33,41 @@ const std::map<int, std::string> kPanels = {
     {27, "PnlLastLogTime"}, {28, "PnlProgress"}, {29, "PnlWarning"},
 };
 
-// Controls the program uses: panel, control, kind, at least this many items.
-struct CtrlUse { int panel, ctrl; rt::ui::Kind kind; int minItems; };
+// Controls the code uses on the panels built so far: panel, control, kind,
+// at least this many items. Later areas check theirs with rt::test::checkControls.
+struct CtrlUse { int panel; rt::test::ExpectedCtrl ctrl; };
 const CtrlUse kControls[] = {
-    {2, 5, rt::ui::Kind::Ring, 16},
-    {7, 2, rt::ui::Kind::Ring, 21},
-    {7, 3, rt::ui::Kind::Ring, 15},
-    {7, 4, rt::ui::Kind::CommandButton, 0},
-    {11, 2, rt::ui::Kind::TextMsg, 0},
-    {15, 2, rt::ui::Kind::Ring, 1},
-    {15, 3, rt::ui::Kind::Ring, 1},
-    {15, 4, rt::ui::Kind::CommandButton, 0},
-    {15, 5, rt::ui::Kind::CommandButton, 0},
-    {15, 8, rt::ui::Kind::CheckBox, 0},
-    {28, 2, rt::ui::Kind::Slider, 0},
-    {29, 2, rt::ui::Kind::Ring, 8},
-    {29, 3, rt::ui::Kind::Ring, 8},
-    {29, 4, rt::ui::Kind::CommandButton, 0},
-    // main panel: the hidden item stores and what the code fills or reads
-    {18, 5, rt::ui::Kind::Ring, 7},
-    {18, 95, rt::ui::Kind::Ring, 4},
-    {18, 96, rt::ui::Kind::Ring, 3},
-    {18, 98, rt::ui::Kind::Ring, 3},
-    {18, 99, rt::ui::Kind::Ring, 3},
-    {18, 100, rt::ui::Kind::Ring, 8},
-    {18, 101, rt::ui::Kind::Ring, 43},
-    {18, 102, rt::ui::Kind::Ring, 55},
-    {18, 103, rt::ui::Kind::Ring, 53},
-    {18, 110, rt::ui::Kind::Ring, 3},
-    {18, 6, rt::ui::Kind::Ring, 0},
-    {18, 7, rt::ui::Kind::Numeric, 0},
-    {18, 23, rt::ui::Kind::Numeric, 0},
-    {18, 49, rt::ui::Kind::Numeric, 0},
-    {18, 91, rt::ui::Kind::TextBox, 0},
-    {18, 113, rt::ui::Kind::TextMsg, 0},
-    {18, 154, rt::ui::Kind::TextMsg, 0},
-    {5, 2, rt::ui::Kind::Slider, 0},
-    {5, 4, rt::ui::Kind::Led, 0},
-    {9, 2, rt::ui::Kind::CommandButton, 0},
-    {9, 5, rt::ui::Kind::TextMsg, 0},
+    {2, {5, rt::ui::Kind::Ring, 16}},
+    {7, {2, rt::ui::Kind::Ring, 21}},
+    {7, {3, rt::ui::Kind::Ring, 15}},
+    {7, {4, rt::ui::Kind::CommandButton}},
+    {11, {2, rt::ui::Kind::TextMsg}},
+    {15, {2, rt::ui::Kind::Ring, 1}},
+    {15, {3, rt::ui::Kind::Ring, 1}},
+    {15, {4, rt::ui::Kind::CommandButton}},
+    {15, {5, rt::ui::Kind::CommandButton}},
+    {15, {8, rt::ui::Kind::CheckBox}},
+    {28, {2, rt::ui::Kind::Slider}},
+    {29, {2, rt::ui::Kind::Ring, 8}},
+    {29, {3, rt::ui::Kind::Ring, 8}},
+    {29, {4, rt::ui::Kind::CommandButton}},
 };
 
-// Every callback name the resource binds. Until the code that owns a
-// callback registers it, the test registers a stub under its name: the
-// `stub` column shows which are still stubs. A name the resource binds that
-// is missing here, or listed in the wrong form, fails the test.
-struct Binding { const char* name; CallbackForm form; bool stub; };
-const Binding kBindings[] = {
-    {"CloseAboutDialog", CallbackForm::Panel, true},
-    {"CmFileNew", CallbackForm::Menu, true},        {"CmFileOpen", CallbackForm::Menu, true},
-    {"CmSaveToFile", CallbackForm::Menu, true},     {"CmSendConfig", CallbackForm::Menu, true},
-    {"CmRecFromDev", CallbackForm::Menu, true},     {"CmPrint", CallbackForm::Menu, true},
-    {"ExitProgram", CallbackForm::Menu, true},      {"CmMeasDisplay", CallbackForm::Menu, true},
-    {"CmMinMaxDisplay", CallbackForm::Menu, true},  {"CmMeanValueDisplay", CallbackForm::Menu, true},
-    {"CmMetersDisplay", CallbackForm::Menu, true},  {"CmSimulation", CallbackForm::Menu, true},
-    {"CmLoggerAcquisition", CallbackForm::Menu, true}, {"CmHarmonicsDisp", CallbackForm::Menu, true},
-    {"CmSelInterface", CallbackForm::Menu, true},   {"CmDisplay", CallbackForm::Menu, true},
-    {"CmGetVersionInfo", CallbackForm::Menu, true}, {"CmLangDeu", CallbackForm::Menu, true},
-    {"CmLangEng", CallbackForm::Menu, true},        {"CmLangNed", CallbackForm::Menu, true},
-    {"CmLangFra", CallbackForm::Menu, true},        {"CmHelpContents", CallbackForm::Menu, true},
-    {"ShowAboutDialog", CallbackForm::Menu, true},
-    {"CmOpenLoggerFile", CallbackForm::Menu, true}, {"CmStoreLoggerFile", CallbackForm::Menu, true},
-    {"CmCloseLogDisplay", CallbackForm::Menu, true}, {"CmReadLoggerData", CallbackForm::Menu, true},
-    {"CmExcelExport", CallbackForm::Menu, true},    {"CmDispLogData", CallbackForm::Menu, true},
-    {"CmShowMinMax", CallbackForm::Menu, true},     {"CmLoggerReset", CallbackForm::Menu, true},
-    // measurements window
-    {"CmReadMeas", CallbackForm::Control, true},    {"CmPrintMeasData", CallbackForm::Control, true},
-    {"CmCloseAcquisition", CallbackForm::Control, true},
-    // main panel: its own editors, the digital outputs, the popups
-    {"CmSelSystem", CallbackForm::Control, true},   {"CmCosPhiCorr", CallbackForm::Control, true},
-    {"CmSelQMode", CallbackForm::Control, true},    {"CmUrPrim", CallbackForm::Control, true},
-    {"CmUrSec", CallbackForm::Control, true},       {"CmIrPrim", CallbackForm::Control, true},
-    {"CmIrSec", CallbackForm::Control, true},       {"CmReadDescr", CallbackForm::Control, true},
-    {"CmSelDevBaudrate", CallbackForm::Control, true}, {"CmSelDevParity", CallbackForm::Control, true},
-    {"CmSelDeviceAddr", CallbackForm::Control, true}, {"CmSelFreq", CallbackForm::Control, true},
-    {"CmLockFreq", CallbackForm::Control, true},    {"CmSelDigOut", CallbackForm::Control, true},
-    {"CmDigOutMeas", CallbackForm::Control, true},  {"CmDigOutLimit", CallbackForm::Control, true},
-    {"CmDigOutPuls", CallbackForm::Control, true},  {"CmSelPulsUnit", CallbackForm::Control, true},
-    {"CmSelBright", CallbackForm::Control, true},   {"CmDisplayDone", CallbackForm::Control, true},
-    // main panel: model and modules, display and sync, mean values, logger
-    {"CmSelI", CallbackForm::Control, true},        {"CmSelDeviceType", CallbackForm::Control, true},
-    {"CmSelModuleType", CallbackForm::Control, true}, {"CmSelDispMode", CallbackForm::Control, true},
-    {"CmLockDispMode", CallbackForm::Control, true}, {"CmSelRefreshTime", CallbackForm::Control, true},
-    {"CmSelSyncMode", CallbackForm::Control, true}, {"CmSetSyncIntervall", CallbackForm::Control, true},
-    {"CmSelHighLow", CallbackForm::Control, true},  {"CmDispMode", CallbackForm::Control, true},
-    {"CmRestartInterval", CallbackForm::Control, true}, {"CmSelMean", CallbackForm::Control, true},
-    {"CmSelLoggerMode", CallbackForm::Control, true}, {"CmSelLoggerMeas", CallbackForm::Control, true},
-    {"CmSelMeanLogMeas", CallbackForm::Control, true}, {"CmSelMM", CallbackForm::Control, true},
-    {"ResetLoggerKonf", CallbackForm::Control, true},
-};
-
-int stubCtrl(int, int, int, void*, int, int) { return 0; }
-int stubPanel(int, int, void*, int, int) { return 0; }
-void stubMenu(int, int, void*, int) {}
-
-void registerStubs() {
-    for (auto& b : kBindings) {
-        if (!b.stub) continue;
-        switch (b.form) {
-        case CallbackForm::Control: rt::registerCallback(b.name, stubCtrl); break;
-        case CallbackForm::Panel: rt::registerCallback(b.name, stubPanel); break;
-        case CallbackForm::Menu: rt::registerCallback(b.name, stubMenu); break;
-        }
-    }
-}
+std::string bindingsDir() { return std::string(KOLV_SOURCE_DIR) + "/tests/ui/bindings"; }
 
 nlohmann::json readJson(const fs::path& p) {
     std::ifstream f(p);
     return nlohmann::json::parse(f);
+}
+
+// Every text must survive the trip into the model's Windows-1252.
+void expectWindows1252(const nlohmann::json& j, const std::string& where) {
+    if (j.is_string()) {
+        auto t = j.get<std::string>();
+        EXPECT_EQ(rt::ui::toUtf8(rt::ui::fromUtf8(t)), t) << where;
+    } else if (j.is_structured()) {
+        for (auto& e : j) expectWindows1252(e, where);
+    }
 }
 
 class Resources : public ::testing::Test {
@@ -181,30 +108,32 @@ TEST_F(Resources, EveryPanelLoadsInEveryLanguage) {
 }
 
 TEST_F(Resources, ControlsTheProgramUsesExistWithTheirKind) {
-    for (auto& u : kControls) {
-        int h = LoadPanel(0, "MainPan.uir", u.panel);
-        ASSERT_GT(h, 0);
-        const rt::ui::Control* c = rt::ui::control(h, u.ctrl);
-        ASSERT_NE(c, nullptr) << "panel " << u.panel << " control " << u.ctrl;
-        EXPECT_EQ(c->kind, u.kind) << "panel " << u.panel << " control " << u.ctrl;
-        EXPECT_GE(static_cast<int>(c->items.size()), u.minItems) << "panel " << u.panel << " control " << u.ctrl;
-        DiscardPanel(h);
-    }
+    for (auto& u : kControls)
+        for (auto& problem : rt::test::checkControls(u.panel, {u.ctrl})) ADD_FAILURE() << problem;
+    // The checker itself reports what is wrong.
+    auto wrong = rt::test::checkControls(7, {{2, rt::ui::Kind::Numeric}, {99, rt::ui::Kind::Ring}, {3, rt::ui::Kind::Ring, 99}});
+    EXPECT_EQ(wrong.size(), 3u);
     int bg = LoadPanel(0, "MainPan.uir", 2);
     EXPECT_FALSE(ui.ctrlVisible(bg, 5));  // a text table, never shown
 }
 
+// Every name the resource binds is listed (in its form) in tests/ui/bindings;
+// with the listed names registered (as stubs here) every binding resolves.
 TEST_F(Resources, EveryBoundCallbackNameResolves) {
-    registerStubs();
-    auto unbound = rt::test::unboundCallbacks();
-    for (auto& u : unbound) ADD_FAILURE() << u.where << ": " << u.name;
-    std::set<std::pair<std::string, int>> listed;
-    for (auto& b : kBindings) listed.insert({b.name, static_cast<int>(b.form)});
+    std::vector<std::string> errors;
+    auto listed = rt::test::readBindingLists(bindingsDir(), &errors);
+    for (auto& e : errors) ADD_FAILURE() << "malformed binding line " << e;
+    ASSERT_FALSE(listed.empty());
+    std::set<std::pair<std::string, int>> known;
+    for (auto& [name, form] : listed)
+        EXPECT_TRUE(known.insert({name, static_cast<int>(form)}).second) << name << " listed twice";
     for (auto& [name, form] : rt::test::boundCallbackNames())
-        EXPECT_TRUE(listed.count({name, static_cast<int>(form)})) << name << " is bound but not listed";
-    // Without the registrations every name is reported.
-    rt::clearCallbackRegistry();
-    EXPECT_GE(rt::test::unboundCallbacks().size(), std::size(kBindings));
+        EXPECT_TRUE(known.count({name, static_cast<int>(form)})) << name << " is bound but not listed";
+    EXPECT_FALSE(rt::test::unboundCallbacks().empty());
+    auto stubbed = rt::test::registerStubs(listed);
+    EXPECT_EQ(stubbed.size(), listed.size());  // nothing in runtime/ registers program callbacks
+    for (auto& u : rt::test::unboundCallbacks()) ADD_FAILURE() << u.where << ": " << u.name;
+    EXPECT_TRUE(rt::test::registerStubs(listed).empty());
 }
 
 // Every text of a language file belongs to a panel, control or item that
@@ -220,6 +149,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["panels"].contains(id)) << lang << " panel " << id;
             auto texts = readJson(lwl.parent_path() / idx["panels"][id].get<std::string>());
             EXPECT_EQ(texts["panel"].get<int>(), pe["id"].get<int>());
+            expectWindows1252(texts, std::string(lang) + " panel " + id);
             auto panel = readJson(dir / pe["file"].get<std::string>());
             for (auto& [cid, ct] : texts["controls"].items()) {
                 const nlohmann::json* ctrl = nullptr;
@@ -236,6 +166,7 @@ TEST_F(Resources, LanguageFilesMatchTheResource) {
             ASSERT_TRUE(idx["menuBars"].contains(id)) << lang << " menu bar " << id;
             auto texts = readJson(lwl.parent_path() / idx["menuBars"][id].get<std::string>());
             auto bar = readJson(dir / me["file"].get<std::string>());
+            expectWindows1252(texts, std::string(lang) + " menu bar " + id);
             std::set<std::string> ids;
             std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& items) {
                 for (auto& i : items) {
@@ -278,6 +209,39 @@ TEST_F(Resources, TextsFollowTheLanguage) {
     // The logger menu bar's items.
     int lm = LoadLocalizedMenuBar(bg, "MainPan.uir", 1, "lang/kolveng.lwl");
     for (int item : {3, 5, 7, 9, 11, 13, 15, 17}) EXPECT_NE(rt::ui::menuBar(lm)->find(item), nullptr) << item;
+}
+
+// The model holds Windows-1252 like the program's files; the driver shows UTF-8.
+TEST_F(Resources, TextsAreWindows1252InTheModel) {
+    int h = 0;
+    ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, "lang/kolvdeu.lwl", &h), 0);
+    char title[64];
+    GetPanelAttribute(h, ATTR_TITLE, title);
+    EXPECT_STREQ(title, "Ger\xE4tekonfiguration");
+    EXPECT_EQ(ui.title(h), "Gerätekonfiguration");
+    int f = 0;
+    ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 20, "lang/kolvfra.lwl", &f), 0);
+    EXPECT_EQ(ui.title(f), "Compteurs d'énergie");
+    struct { const char* utf8; const char* cp1252; } cases[] = {
+        {"Gerät", "Ger\xE4t"}, {"€ 5", "\x80 5"}, {"naïve — œ", "na\xEFve \x97 \x9C"}, {"日本", "??"}, {"plain", "plain"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(rt::ui::fromUtf8(c.utf8), c.cp1252) << c.utf8;
+        if (std::string(c.cp1252).find('?') == std::string::npos) {
+            EXPECT_EQ(rt::ui::toUtf8(c.cp1252), c.utf8);
+        }
+    }
+    EXPECT_EQ(rt::ui::fromUtf8("\xC3"), "?");        // cut sequence
+    EXPECT_EQ(rt::ui::fromUtf8("a\xFF" "b"), "a?b");    // not UTF-8 at all
+    // What the user types arrives in the model's encoding.
+    int p = NewPanel(0, "p", 0, 0, 100, 100);
+    DisplayPanel(p);
+    int s = NewCtrl(p, CTRL_STRING, "s", 0, 0);
+    ui.commit(p, s, "Zähler");
+    std::string raw;
+    GetCtrlVal(p, s, raw);
+    EXPECT_EQ(raw, "Z\xE4hler");
+    EXPECT_EQ(ui.text(p, s), "Zähler");
 }
 
 // A folder with a resource of our own, for the format's corners.

@@ -1,0 +1,192 @@
+// Start of the view: the application object, the Qt event pump, the dialogs,
+// and the start-up hook InitCVIRTEEx runs.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "runtime/qt/internal.h"
+#include "runtime/qt/view.h"
+#include "runtime/ui/loop.h"
+
+namespace rt::qt {
+
+using namespace internal;
+
+namespace {
+
+// Waits in Qt's event loop: user input reaches the model through postInput
+// while Qt handles its events here; the wait ends at the deadline, on a
+// readable fd or as soon as input has been posted.
+class QtPump : public rt::Pump {
+public:
+    void wait(double maxSeconds, const std::vector<int>& fds) override {
+        if (maxSeconds <= 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        bool woken = false;
+        std::vector<std::unique_ptr<QSocketNotifier>> notes;
+        for (int fd : fds) {
+            auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [&woken, raw = n.get()] {
+                woken = true;
+                raw->setEnabled(false);   // level-triggered: the loop reads it
+            });
+            notes.push_back(std::move(n));
+        }
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &deadline, [&woken] { woken = true; });
+        deadline.start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
+        while (!woken && !rt::ui::inputPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+};
+
+QWidget* dialogParent() {
+    if (PanelWidget* w = panelWidgetOf(rt::ui::topPopup())) return w->window();
+    if (PanelWidget* w = panelWidgetOf(rt::ui::activePanel())) return w->window();
+    return nullptr;
+}
+
+class QtDialogs : public rt::ui::Dialogs {
+public:
+    void message(const std::string& title, const std::string& text) override {
+        QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, dialogParent());
+        box.exec();
+    }
+    int selectFile(const rt::ui::FileRequest& req, std::string& path) override {
+        QFileDialog dlg(dialogParent(), qs(req.title));
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        bool save = req.buttonLabel == VAL_SAVE_BUTTON;
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (req.buttonLabel == VAL_SELECT_BUTTON || req.buttonLabel == VAL_LOAD_BUTTON) dlg.setFileMode(QFileDialog::AnyFile);
+        if (!req.allowNewDir) dlg.setOption(QFileDialog::ReadOnly, !save);
+        QString dir = QString::fromStdString(rt::resourcePath(req.defaultDir.empty() ? "." : req.defaultDir));
+        if (req.defaultDir.empty()) dir = QDir::currentPath();
+        dlg.setDirectory(dir);
+        if (!req.defaultFile.empty() && req.defaultFile.find('*') == std::string::npos)
+            dlg.selectFile(qs(req.defaultFile));
+        QString filter = caseInsensitiveFilter(req.fileTypes.c_str());
+        QString shown = qs(req.fileTypes.empty() ? "*" : req.fileTypes);
+        dlg.setNameFilter(shown + " (" + filter + ")");
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return VAL_NO_FILE_SELECTED;
+        QString chosen = dlg.selectedFiles().first();
+        path = cs(chosen);
+        return QFileInfo::exists(chosen) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+    }
+};
+
+QtPump& pumpObj() {
+    static QtPump p;
+    return p;
+}
+QtDialogs& dialogsObj() {
+    static QtDialogs d;
+    return d;
+}
+
+void install() {
+    rt::ui::setView(qtView());
+    rt::setPump(&pumpObj());
+    rt::ui::setDialogs(&dialogsObj());
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect g = s->availableGeometry();
+        rt::ui::setScreenSize(g.width(), g.height());
+    }
+}
+
+}  // namespace
+
+bool displayAvailable() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* s = std::getenv(v);
+        if (s && *s) return true;
+    }
+    return false;
+}
+
+bool startView(char** argv) {
+    if (!qApp) {
+        if (!displayAvailable()) {
+            std::fprintf(stderr, "kolvdesk: no display available (set DISPLAY or QT_QPA_PLATFORM)\n");
+            return false;
+        }
+        // Qt keeps argc and argv for the application's lifetime.
+        static int argc = 0;
+        static char fallbackName[] = "kolvdesk";
+        static char* fallback[] = {fallbackName, nullptr};
+        char** args = argv && argv[0] ? argv : fallback;
+        argc = 0;
+        while (args[argc]) ++argc;
+        // Kept to the end of the process: destroyed at exit it would outlive
+        // the widgets' static helpers.
+        static QApplication* app = nullptr;
+        app = new QApplication(argc, args);
+        (void)app;
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Numbers in files and texts keep '.' whatever the user's locale.
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    install();
+    return true;
+}
+
+int registerInitHook() {
+    rt::ui::setInitHook([](char** argv) { return startView(argv); });
+    return 0;
+}
+
+QWidget* panelWidget(int panel) { return panelWidgetOf(panel); }
+
+QWidget* controlWidget(int panel, int ctrl) {
+    PanelWidget* w = panelWidgetOf(panel);
+    if (!w) return nullptr;
+    auto it = w->ctrls.find(ctrl);
+    return it == w->ctrls.end() ? nullptr : it->second.body.data();
+}
+
+QString caseInsensitiveFilter(const char* fileTypes) {
+    QString in = QString::fromStdString(rt::cp1252ToUtf8(fileTypes ? fileTypes : ""));
+    QStringList out;
+    for (QString pat : in.split(';', Qt::SkipEmptyParts)) {
+        pat = pat.trimmed();
+        if (pat.isEmpty()) continue;
+        if (pat == "*.*" || pat == "*") {
+            out << "*";
+            continue;
+        }
+        QString p;
+        for (QChar ch : pat) {
+            if (ch.isLetter() && ch.toLower() != ch.toUpper()) {
+                p += '[';
+                p += ch.toLower();
+                p += ch.toUpper();
+                p += ']';
+            } else if (ch == '[' || ch == ']') {
+                p += '[';
+                p += ch;
+                p += ']';
+            } else {
+                p += ch;
+            }
+        }
+        out << p;
+    }
+    if (out.isEmpty()) out << "*";
+    return out.join(' ');
+}
+
+}  // namespace rt::qt

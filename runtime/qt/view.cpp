@@ -1,0 +1,461 @@
+// The view object: keeps one widget per panel in step with the model.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "runtime/qt/internal.h"
+#include "runtime/qt/view.h"
+
+namespace rt::qt::internal {
+
+using rt::ui::Change;
+using rt::ui::Input;
+
+constexpr int kMenuBarHeight = 22;   // as the model reports it (ATTR_MENU_HEIGHT)
+
+// True while the view itself processes events to show what changed: a window
+// activated then was activated by the program, not by the user.
+static bool gShowing = false;
+
+int intAttr(const std::map<int, Value>& attrs, int attr, int def) {
+    auto it = attrs.find(attr);
+    if (it == attrs.end()) return def;
+    int v = def;
+    if (rt::ui::detail::toInt(it->second, &v) < 0) return def;
+    return v;
+}
+
+std::string textAttr(const std::map<int, Value>& attrs, int attr) {
+    auto it = attrs.find(attr);
+    if (it == attrs.end()) return "";
+    if (auto s = std::get_if<std::string>(&it->second)) return *s;
+    return "";
+}
+
+QFont textFont(const std::map<int, Value>& attrs, const QFont& base) {
+    QFont f = base;
+    int size = intAttr(attrs, ATTR_TEXT_POINT_SIZE, 0);
+    if (size > 0) f.setPixelSize(std::clamp(size, 4, 200));
+    if (intAttr(attrs, ATTR_TEXT_BOLD, 0)) f.setBold(true);
+    std::string face = textAttr(attrs, ATTR_TEXT_FONT);
+    // The resource's symbolic faces ("NIDialog", "NIMenu" ...) stand for the system font.
+    if (!face.empty() && face.rfind("NI", 0) != 0 && face.rfind("VAL_", 0) != 0) f.setFamily(qs(face));
+    return f;
+}
+
+// ---- panels ------------------------------------------------------------------
+
+PanelWidget::PanelWidget(int handle) : QWidget(nullptr), handle_(handle) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void PanelWidget::closeEvent(QCloseEvent* e) {
+    // The close box asks the program; it closes the window itself if it wants to.
+    e->ignore();
+    Input in;
+    in.type = Input::Close;
+    in.panel = handle_;
+    rt::ui::postInput(in);
+}
+
+void PanelWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (menu) menu->setGeometry(0, 0, width(), kMenuBarHeight);
+    if (applying) return;
+    const Panel* p = rt::ui::panel(handle_);
+    if (!p || (p->width == width() && p->height == height())) return;
+    if (!asWindow) return;   // a child panel changes size only by code
+    Input in;
+    in.type = Input::PanelSize;
+    in.panel = handle_;
+    in.data1 = width();
+    in.data2 = height();
+    rt::ui::postInput(in);
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* e) {
+    QWidget::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    Input in;
+    in.type = Input::PanelClick;
+    in.panel = handle_;
+    in.data1 = static_cast<int>(e->position().y());
+    in.data2 = static_cast<int>(e->position().x());
+    rt::ui::postInput(in);
+}
+
+void PanelWidget::keyPressEvent(QKeyEvent* e) {
+    int k = modelKey(e);
+    if (!k) return QWidget::keyPressEvent(e);
+    Input in;
+    in.type = Input::Key;
+    in.panel = handle_;
+    in.data1 = k;
+    rt::ui::postInput(in);
+}
+
+void PanelWidget::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && !gShowing && isActiveWindow() && asWindow &&
+        rt::ui::activePanel() != handle_ && rt::ui::acceptsInput(handle_)) {
+        Input in;
+        in.type = Input::Activate;
+        in.panel = handle_;
+        rt::ui::postInput(in);
+    }
+}
+
+void PanelWidget::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    const Panel* p = rt::ui::panel(handle_);
+    if (!p || asWindow || p->frame <= 0) return;
+    QPainter g(this);
+    g.setPen(QPen(palette().color(QPalette::Dark), std::min(p->frame, 4)));
+    g.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ---- the view ------------------------------------------------------------------
+
+class QtView : public rt::ui::View {
+public:
+    void changed(Change what, int panel, int ctrl) override;
+    int printPanel(const rt::ui::PrintRequest& req) override {
+        PanelWidget* w = find(req.panel);
+        if (!w) return UIE_BAD_PANEL;
+        return printPanelWidget(w, req);
+    }
+    // Drops the windows of panels the model no longer has (after resetAll,
+    // which forgets the view before it discards).
+    void purge() {
+        std::vector<int> gone;
+        for (auto& [h, w] : panels_)
+            if (!rt::ui::panel(h)) gone.push_back(h);
+        for (int h : gone) discard(h);
+    }
+    PanelWidget* find(int h) {
+        auto it = panels_.find(h);
+        return it == panels_.end() ? nullptr : it->second.data();
+    }
+
+private:
+    PanelWidget* ensure(int h);
+    void sync(int h);
+    void place(PanelWidget* w, const Panel& p);
+    void syncPopups();
+    void buildMenu(PanelWidget* w);
+    void showNow(PanelWidget* w);
+    void discard(int h);
+    std::map<int, QPointer<PanelWidget>> panels_;
+    bool waitCursor_ = false;
+};
+
+QtView& theView() {
+    static QtView v;
+    return v;
+}
+
+PanelWidget* panelWidgetOf(int panel) { return theView().find(panel); }
+rt::ui::View* qtView() {
+    theView().purge();
+    return &theView();
+}
+
+PanelWidget* QtView::ensure(int h) {
+    if (PanelWidget* w = find(h)) return w;
+    const Panel* p = rt::ui::panel(h);
+    if (!p) return nullptr;
+    auto* w = new PanelWidget(h);
+    panels_[h] = w;
+    for (auto& c : p->controls) w->ctrls[c->id] = buildControl(w, *c);
+    buildMenu(w);
+    sync(h);
+    return w;
+}
+
+void QtView::place(PanelWidget* w, const Panel& p) {
+    bool popup = false;
+    for (int x : rt::ui::popupStack()) popup = popup || x == p.handle;
+    PanelWidget* parent = p.parent ? find(p.parent) : nullptr;
+    if (p.parent && !parent) parent = ensure(p.parent);
+    bool asWindow = popup || !parent;
+    if (asWindow != w->asWindow || w->parentWidget() != (asWindow ? nullptr : parent)) {
+        bool wasVisible = w->isVisible();
+        w->hide();
+        if (asWindow) {
+            w->setParent(nullptr, popup ? Qt::Dialog : Qt::Window);
+        } else {
+            w->setParent(parent, Qt::Widget);
+        }
+        w->asWindow = asWindow;
+        if (wasVisible && p.visible) w->show();
+    }
+    Qt::WindowModality mod = popup ? Qt::ApplicationModal : Qt::NonModal;
+    if (w->windowModality() != mod) {
+        bool vis = w->isVisible();
+        if (vis) w->hide();   // modality takes effect when the window is shown
+        w->setWindowModality(mod);
+        if (vis) w->show();
+    }
+    if (asWindow) {
+        Qt::WindowFlags f = w->windowFlags();
+        Qt::WindowFlags want = f;
+        if (p.closeBox) want |= Qt::WindowCloseButtonHint;
+        else want = (want | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint;
+        if (want != f) {
+            bool vis = w->isVisible();
+            w->setWindowFlags(want);
+            if (vis) w->show();
+        }
+    }
+    // Geometry: a child at its place in the parent; a popup over its parent.
+    int left = p.left, top = p.top;
+    if (asWindow && parent) {
+        QPoint g = parent->mapToGlobal(QPoint(p.left, p.top));
+        left = g.x();
+        top = g.y();
+    }
+    w->applying = true;
+    if (w->geometry() != QRect(left, top, p.width, p.height)) w->setGeometry(left, top, p.width, p.height);
+    w->applying = false;
+}
+
+void QtView::sync(int h) {
+    PanelWidget* w = find(h);
+    const Panel* p = rt::ui::panel(h);
+    if (!w || !p) return;
+    place(w, *p);
+    w->setWindowTitle(qs(p->title));
+    if (w->menu) w->menu->setVisible(p->menuBarVisible);
+    if (p->visible && !w->isVisible()) {
+        w->show();
+        w->raise();
+        if (w->asWindow && p->zoom == VAL_MAXIMIZE) w->showMaximized();
+        showNow(w);
+    } else if (!p->visible && w->isVisible()) {
+        w->hide();
+    }
+    if (w->asWindow && p->zoom == VAL_MINIMIZE && w->isVisible()) w->showMinimized();
+}
+
+// Paints a panel that just appeared before the program goes on, processing
+// only paint and expose events (never user input: no callback can run).
+void QtView::showNow(PanelWidget* w) {
+    QWidget* win = w->window();
+    gShowing = true;
+    if (QWindow* wh = win->windowHandle()) {
+        QElapsedTimer t;
+        t.start();
+        while (!wh->isExposed() && t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    win->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    gShowing = false;
+}
+
+void QtView::syncPopups() {
+    // Bottom first, so each popup is shown over the one below it.
+    for (auto& [h, w] : panels_)
+        if (w) sync(h);
+    for (int h : rt::ui::popupStack()) {
+        if (PanelWidget* w = find(h); w && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        }
+    }
+}
+
+void QtView::buildMenu(PanelWidget* w) {
+    const rt::ui::Panel* p = rt::ui::panel(w->handle());
+    const rt::ui::MenuBar* mb = p && p->menuBar ? rt::ui::menuBar(p->menuBar) : nullptr;
+    auto text = [](const std::string& s) { return qs(s).replace("&", "&&").replace("__", "&"); };
+    // The same bar: texts, check marks and dimming change in place.
+    if (w->menu && mb && w->menuHandle == mb->handle && w->menuActions.size() == mb->items.size()) {
+        for (std::size_t i = 0; i < mb->items.size(); ++i) {
+            const auto& it = mb->items[i];
+            QAction* a = w->menuActions[i];
+            if (!a || it.separator) continue;
+            a->setText(text(it.text));
+            a->setEnabled(!it.dimmed);
+            if (!it.isMenu) {
+                a->setCheckable(it.checked || a->isCheckable());
+                a->setChecked(it.checked);
+            }
+        }
+        w->menu->setVisible(p->menuBarVisible);
+        return;
+    }
+    if (w->menu) {
+        w->menu->hide();
+        w->menu->setParent(nullptr);
+        w->menu->deleteLater();
+        w->menu = nullptr;
+    }
+    w->menuActions.clear();
+    w->menuHandle = 0;
+    if (!mb) return;
+    auto* bar = new QMenuBar(w);
+    bar->setNativeMenuBar(false);
+    int mbh = mb->handle;
+    std::map<int, QMenu*> menus;
+    for (const auto& it : mb->items) {
+        w->menuActions.push_back(nullptr);
+        QMenu* parent = it.menu ? (menus.count(it.menu) ? menus[it.menu] : nullptr) : nullptr;
+        if (it.menu && !parent) continue;   // an item of an unknown menu
+        if (it.isMenu) {
+            QMenu* m = parent ? parent->addMenu(text(it.text)) : bar->addMenu(text(it.text));
+            m->setEnabled(!it.dimmed);
+            menus[it.id] = m;
+            w->menuActions.back() = m->menuAction();
+            continue;
+        }
+        if (!parent) {
+            // A command in the bar itself.
+            QAction* a = bar->addAction(text(it.text));
+            a->setEnabled(!it.dimmed);
+            w->menuActions.back() = a;
+            QObject::connect(a, &QAction::triggered, [mbh, id = it.id] {
+                Input in;
+                in.type = Input::Menu;
+                in.menuBar = mbh;
+                in.item = id;
+                rt::ui::postInput(in);
+            });
+            continue;
+        }
+        if (it.separator) {
+            parent->addSeparator();
+            continue;
+        }
+        QAction* a = parent->addAction(text(it.text));
+        a->setEnabled(!it.dimmed);
+        w->menuActions.back() = a;
+        if (it.checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        QObject::connect(a, &QAction::triggered, [mbh, id = it.id] {
+            Input in;
+            in.type = Input::Menu;
+            in.menuBar = mbh;
+            in.item = id;
+            rt::ui::postInput(in);
+        });
+    }
+    bar->setGeometry(0, 0, w->width(), kMenuBarHeight);
+    bar->setVisible(p->menuBarVisible);
+    bar->raise();
+    w->menu = bar;
+    w->menuHandle = mb->handle;
+}
+
+void QtView::discard(int h) {
+    auto it = panels_.find(h);
+    if (it == panels_.end()) return;
+    QPointer<PanelWidget> w = it->second;
+    panels_.erase(it);
+    if (!w) return;
+    // Child panels still inside it are gone from the model already.
+    for (auto& [ch, cw] : panels_)
+        if (cw && cw->parentWidget() == w.data()) cw->setParent(nullptr);
+    w->hide();
+    w->deleteLater();
+}
+
+void QtView::changed(Change what, int panel, int ctrl) {
+    switch (what) {
+    case Change::PanelCreated:
+        ensure(panel);
+        return;
+    case Change::PanelDiscarded:
+        discard(panel);
+        return;
+    case Change::PanelShown: case Change::PanelHidden: case Change::PanelGeometry: {
+        if (!ensure(panel)) return;
+        sync(panel);
+        return;
+    }
+    case Change::PanelAttr: {
+        PanelWidget* w = ensure(panel);
+        if (!w) return;
+        sync(panel);
+        if (ctrl) {
+            auto it = w->ctrls.find(ctrl);
+            if (it != w->ctrls.end() && it->second.body) it->second.body->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    case Change::ControlCreated: {
+        PanelWidget* w = ensure(panel);
+        const Control* c = rt::ui::control(panel, ctrl);
+        if (!w || !c) return;
+        if (!w->ctrls.count(ctrl)) w->ctrls[ctrl] = buildControl(w, *c);
+        return;
+    }
+    case Change::ControlDiscarded: {
+        PanelWidget* w = find(panel);
+        if (!w) return;
+        auto it = w->ctrls.find(ctrl);
+        if (it != w->ctrls.end()) {
+            destroyControl(it->second);
+            w->ctrls.erase(it);
+        }
+        return;
+    }
+    case Change::ControlValue: case Change::ControlAttr: case Change::ControlItems: {
+        PanelWidget* w = ensure(panel);
+        const Control* c = rt::ui::control(panel, ctrl);
+        if (!w || !c) return;
+        auto it = w->ctrls.find(ctrl);
+        if (it == w->ctrls.end()) it = w->ctrls.emplace(ctrl, buildControl(w, *c)).first;
+        updateControl(w, *c, it->second);
+        // Shown at once, also when the program blocks next (Delay, serial I/O).
+        if (w->isVisible()) {
+            if (it->second.body && it->second.body->isVisible()) it->second.body->repaint();
+            if (it->second.label && it->second.label->isVisible()) it->second.label->repaint();
+        }
+        return;
+    }
+    case Change::MenuBar: {
+        PanelWidget* w = find(panel);
+        if (!w) return;
+        buildMenu(w);
+        return;
+    }
+    case Change::Popups:
+        syncPopups();
+        if (PanelWidget* w = find(rt::ui::topPopup()); w && w->isVisible()) showNow(w);
+        return;
+    case Change::ActivePanel: {
+        PanelWidget* w = find(panel);
+        if (!w || !w->isVisible()) return;
+        w->raise();
+        if (w->window()->isVisible()) w->window()->activateWindow();
+        return;
+    }
+    case Change::WaitCursor:
+    {
+        bool on = GetWaitCursorState() != 0;
+        if (on == waitCursor_) return;
+        waitCursor_ = on;
+        if (on) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else QApplication::restoreOverrideCursor();
+        return;
+    }
+    }
+}
+
+}  // namespace rt::qt::internal

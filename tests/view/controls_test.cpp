@@ -1,0 +1,297 @@
+// Widgets show the model's values; only user actions become callbacks.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using viewtest::ViewTest;
+
+struct Event {
+    int panel, ctrl, event;
+};
+std::vector<Event> gEvents;
+
+int Record(int panel, int ctrl, int event, void*, int, int) {
+    gEvents.push_back({panel, ctrl, event});
+    return 0;
+}
+
+class Controls : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        gEvents.clear();
+        panel = NewPanel(0, "Controls", 50, 50, 400, 600);
+        ASSERT_GT(panel, 0);
+    }
+    int add(int kind, const char* label, int top, int left) {
+        int id = NewCtrl(panel, kind, label, top, left);
+        InstallCtrlCallback(panel, id, Record, nullptr);
+        return id;
+    }
+    template <class W>
+    W* widget(int id) {
+        auto* w = qobject_cast<W*>(rt::qt::controlWidget(panel, id));
+        EXPECT_NE(w, nullptr) << "control " << id;
+        return w;
+    }
+    int panel = 0;
+};
+
+TEST_F(Controls, WidgetsShowModelValues) {
+    int num = add(CTRL_NUMERIC, "Limit", 20, 10);
+    SetCtrlAttribute(panel, num, ATTR_PRECISION, 3);
+    SetCtrlVal(panel, num, 12.5);
+    int msg = add(CTRL_TEXT_MSG, "", 60, 10);
+    SetCtrlVal(panel, msg, "Spannung \xB5V");   // Windows-1252 micro sign
+    SetCtrlAttribute(panel, msg, ATTR_TEXT_COLOR, VAL_RED);
+    SetCtrlAttribute(panel, msg, ATTR_TEXT_BOLD, 1);
+    SetCtrlAttribute(panel, msg, ATTR_TEXT_BGCOLOR, VAL_YELLOW);
+    int ring = add(CTRL_RING, "Range", 100, 10);
+    InsertListItem(panel, ring, -1, "100 V", 100);
+    InsertListItem(panel, ring, -1, "400 V", 400);
+    SetCtrlVal(panel, ring, 400);
+    int str = add(CTRL_STRING, "Name", 140, 10);
+    SetCtrlVal(panel, str, "Z\xE4hler 1");
+    int box = add(CTRL_CHECK_BOX, "On", 180, 10);
+    SetCtrlVal(panel, box, 1);
+    DisplayPanel(panel);
+
+    EXPECT_EQ(widget<QDoubleSpinBox>(num)->text(), "12.500");
+    auto* l = widget<QLabel>(msg);
+    EXPECT_EQ(l->text(), QString::fromUtf8("Spannung \xC2\xB5V"));
+    EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(l->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_TRUE(l->font().bold());
+    EXPECT_EQ(widget<QComboBox>(ring)->currentText(), "400 V");
+    EXPECT_EQ(widget<QComboBox>(ring)->count(), 2);
+    EXPECT_EQ(widget<QLineEdit>(str)->text(), QString::fromUtf8("Z\xC3\xA4hler 1"));
+    EXPECT_TRUE(widget<QCheckBox>(box)->isChecked());
+
+    // Dimmed, hidden and a new label follow at once.
+    SetCtrlAttribute(panel, ring, ATTR_DIMMED, 1);
+    EXPECT_FALSE(widget<QComboBox>(ring)->isEnabled());
+    SetCtrlAttribute(panel, str, ATTR_VISIBLE, 0);
+    EXPECT_FALSE(widget<QLineEdit>(str)->isVisible());
+    SetCtrlAttribute(panel, num, ATTR_LABEL_TEXT, "Grenze");
+    auto labels = rt::qt::panelWidget(panel)->findChildren<QLabel*>();
+    bool found = false;
+    for (auto* x : labels) found = found || x->text() == "Grenze";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Controls, CodeChangesFireNoCallbackUserActionsDo) {
+    int btn = add(CTRL_COMMAND_BUTTON, "Go", 10, 10);
+    int ring = add(CTRL_RING, "Ring", 50, 10);
+    InsertListItem(panel, ring, -1, "a", 1);
+    InsertListItem(panel, ring, -1, "b", 2);
+    int box = add(CTRL_CHECK_BOX, "Box", 90, 10);
+    int num = add(CTRL_NUMERIC, "Num", 130, 10);
+    int sld = add(CTRL_SLIDER, "Slider", 170, 10);
+    SetCtrlAttribute(panel, sld, ATTR_MIN_VALUE, 0);
+    SetCtrlAttribute(panel, sld, ATTR_MAX_VALUE, 15);
+    DisplayPanel(panel);
+
+    // Changes made by code: the widgets follow, nothing is posted.
+    SetCtrlVal(panel, ring, 2);
+    SetCtrlIndex(panel, ring, 0);
+    SetCtrlVal(panel, box, 1);
+    SetCtrlVal(panel, num, 3.0);
+    SetCtrlVal(panel, sld, 7);
+    SetCtrlAttribute(panel, btn, ATTR_LABEL_TEXT, "Start");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rt::ui::inputPending());
+    rt::dispatchPending();
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_EQ(widget<QSlider>(sld)->value(), 7);
+    EXPECT_EQ(widget<QPushButton>(btn)->text(), "Start");
+
+    // A click on the button.
+    QTest::mouseClick(widget<QPushButton>(btn), Qt::LeftButton);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 1u);
+    EXPECT_EQ(gEvents[0].ctrl, btn);
+    EXPECT_EQ(gEvents[0].event, EVENT_COMMIT);
+
+    // The user picks ring item 1: the model has its value before the callback.
+    emit widget<QComboBox>(ring)->activated(1);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 2u);
+    EXPECT_EQ(gEvents[1].ctrl, ring);
+    int v = 0;
+    GetCtrlVal(panel, ring, &v);
+    EXPECT_EQ(v, 2);
+
+    // A click on the check box.
+    QTest::mouseClick(widget<QCheckBox>(box), Qt::LeftButton);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 3u);
+    GetCtrlVal(panel, box, &v);
+    EXPECT_EQ(v, 0);
+
+    // A slider step by the user.
+    widget<QSlider>(sld)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 4u);
+    GetCtrlVal(panel, sld, &v);
+    EXPECT_EQ(v, 8);
+}
+
+TEST_F(Controls, TypedNumberIsClampedToTheRange) {
+    int num = add(CTRL_NUMERIC, "Percent", 20, 10);
+    SetCtrlAttribute(panel, num, ATTR_MIN_VALUE, 0.0);
+    SetCtrlAttribute(panel, num, ATTR_MAX_VALUE, 100.0);
+    SetCtrlAttribute(panel, num, ATTR_PRECISION, 1);
+    DisplayPanel(panel);
+    auto* sb = widget<QDoubleSpinBox>(num);
+    struct Case { const char* typed; double want; };
+    for (Case c : {Case{"150", 100.0}, Case{"-3", 0.0}, Case{"42.24", 42.2}}) {
+        SCOPED_TRACE(c.typed);
+        gEvents.clear();
+        sb->setFocus();
+        sb->selectAll();
+        QTest::keyClicks(sb, c.typed);
+        QTest::keyClick(sb, Qt::Key_Return);
+        rt::dispatchPending();
+        ASSERT_FALSE(gEvents.empty());
+        EXPECT_EQ(gEvents.back().event, EVENT_COMMIT);
+        double d = -1;
+        GetCtrlVal(panel, num, &d);
+        EXPECT_NEAR(d, c.want, 0.051);
+        EXPECT_GE(d, 0.0);
+        EXPECT_LE(d, 100.0);
+    }
+}
+
+TEST_F(Controls, StringCommitsTheTypedText) {
+    int str = add(CTRL_STRING, "IP", 20, 10);
+    SetCtrlAttribute(panel, str, ATTR_MAX_ENTRY_LENGTH, 15);
+    DisplayPanel(panel);
+    auto* e = widget<QLineEdit>(str);
+    e->setFocus();
+    QTest::keyClicks(e, "192.168.100.200.1");
+    QTest::keyClick(e, Qt::Key_Return);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 1u);
+    std::string s;
+    GetCtrlVal(panel, str, s);
+    EXPECT_EQ(s, "192.168.100.200");
+}
+
+TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
+    int list = add(CTRL_LIST_BOX, "Data", 20, 10);
+    SetCtrlAttribute(panel, list, ATTR_WIDTH, 150);
+    SetCtrlAttribute(panel, list, ATTR_HEIGHT, 100);
+    InsertListItem(panel, list, -1, "line 1", "line 1");
+    InsertListItem(panel, list, -1, "line 2", "line 2");
+    CheckListItem(panel, list, 1, 1);
+    int table = add(CTRL_TABLE, "Table", 20, 200);
+    SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+    SetCtrlAttribute(panel, table, ATTR_HEIGHT, 120);
+    InsertTableColumns(panel, table, -1, 3, VAL_CELL_STRING);
+    InsertTableRows(panel, table, -1, 2, VAL_CELL_STRING);
+    SetTableCellVal(panel, table, MakePoint(2, 1), "U12\n230.0\nV");
+    SetTableCellAttribute(panel, table, MakePoint(2, 1), ATTR_TEXT_BGCOLOR, VAL_YELLOW);
+    SetTableCellAttribute(panel, table, MakePoint(2, 1), ATTR_TEXT_BOLD, 1);
+    SetTableRowAttribute(panel, table, 1, ATTR_LABEL_TEXT, "U12max");
+    int tree = add(CTRL_TREE, "Tree", 160, 10);
+    SetCtrlAttribute(panel, tree, ATTR_WIDTH, 180);
+    SetCtrlAttribute(panel, tree, ATTR_HEIGHT, 100);
+    InsertTreeItem(panel, tree, VAL_SIBLING, -1, VAL_LAST, "Gateway", "Gateway", nullptr, 0);
+    InsertTreeItem(panel, tree, VAL_CHILD, 0, VAL_LAST, "Device 1", "Devices", nullptr, 1);
+    InsertTreeItem(panel, tree, VAL_CHILD, 0, VAL_LAST, "Device 2", "Devices", nullptr, 2);
+    SetTreeItemAttribute(panel, tree, 1, ATTR_LABEL_BOLD, 1);
+    int graph = add(CTRL_GRAPH, "Profile", 160, 200);
+    SetCtrlAttribute(panel, graph, ATTR_WIDTH, 300);
+    SetCtrlAttribute(panel, graph, ATTR_HEIGHT, 200);
+    double x[] = {0, 1, 2, 3}, y[] = {1, 3, 2, 4};
+    PlotXY(panel, graph, x, y, 4, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID, 1, VAL_BLUE);
+    PlotRectangle(panel, graph, 0.5, 0, 0.8, 2, VAL_RED, VAL_RED);
+    SetAxisRange(panel, graph, VAL_MANUAL, 0, 3, VAL_MANUAL, 0, 5);
+    SetGraphCursor(panel, graph, 2, 1.5, 2.5);
+    DisplayPanel(panel);
+
+    auto* lw = widget<QListWidget>(list);
+    ASSERT_EQ(lw->count(), 2);
+    EXPECT_EQ(lw->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+    auto* tw = widget<QTableWidget>(table);
+    ASSERT_EQ(tw->rowCount(), 2);
+    ASSERT_EQ(tw->columnCount(), 3);
+    EXPECT_EQ(tw->item(0, 1)->text(), "U12\n230.0\nV");
+    EXPECT_EQ(tw->item(0, 1)->background().color(), QColor(Qt::yellow));
+    EXPECT_TRUE(tw->item(0, 1)->font().bold());
+    EXPECT_EQ(tw->verticalHeaderItem(0)->text(), "U12max");
+
+    // The user picks list line 2: a value-changed event with the new index.
+    QRect r1 = lw->visualItemRect(lw->item(1));
+    ASSERT_TRUE(lw->viewport()->rect().contains(r1.center())) << r1.y() << " " << lw->viewport()->height();
+    QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, r1.center());
+    rt::dispatchPending();
+    ASSERT_FALSE(gEvents.empty());
+    EXPECT_EQ(gEvents.back().ctrl, list);
+    EXPECT_EQ(gEvents.back().event, EVENT_VAL_CHANGED);
+    int ix = -1;
+    GetCtrlIndex(panel, list, &ix);
+    EXPECT_EQ(ix, 1);
+
+    // A click on the label of tree item 2 ("Device 2") reaches the callback
+    // with a point that GetIndexFromPoint finds on that label.
+    gEvents.clear();
+    QWidget* trw = rt::qt::controlWidget(panel, tree);
+    QPoint onLabel(rt::ui::kTreeIndent * 2 + 10, rt::ui::kTreeRowHeight * 2 + 8);
+    QTest::mouseClick(trw, Qt::LeftButton, {}, onLabel);
+    rt::dispatchPending();
+    ASSERT_EQ(gEvents.size(), 1u);
+    EXPECT_EQ(gEvents[0].event, EVENT_LEFT_CLICK);
+    GetCtrlIndex(panel, tree, &ix);
+    EXPECT_EQ(ix, 2);
+
+    // Double click on a table cell: the active cell is the clicked one.
+    gEvents.clear();
+    QRect cell = tw->visualItemRect(tw->item(1, 2));
+    QTest::mouseDClick(tw->viewport(), Qt::LeftButton, {}, cell.center());
+    rt::dispatchPending();
+    ASSERT_FALSE(gEvents.empty());
+    EXPECT_EQ(gEvents.back().event, EVENT_LEFT_DOUBLE_CLICK);
+    Point active{};
+    GetActiveTableCell(panel, table, &active);
+    EXPECT_EQ(active.x, 3);
+    EXPECT_EQ(active.y, 2);
+
+    // The graph draws its plots: blue (the step plot) and red (the rectangle) are on it.
+    QImage img = rt::qt::controlWidget(panel, graph)->grab().toImage();
+    bool blue = false, red = false;
+    for (int yy = 0; yy < img.height(); ++yy)
+        for (int xx = 0; xx < img.width(); ++xx) {
+            QColor c = img.pixelColor(xx, yy);
+            blue = blue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+            red = red || (c.red() > 200 && c.blue() < 60 && c.green() < 60);
+        }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(red);
+}
+
+TEST_F(Controls, ClickOnAHiddenOrDimmedControlDoesNothing) {
+    int btn = add(CTRL_COMMAND_BUTTON, "Go", 10, 10);
+    DisplayPanel(panel);
+    SetCtrlAttribute(panel, btn, ATTR_DIMMED, 1);
+    QTest::mouseClick(widget<QPushButton>(btn), Qt::LeftButton);
+    rt::dispatchPending();
+    EXPECT_TRUE(gEvents.empty());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// File and message dialogs through the view.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support.h"
+
+namespace {
+
+using viewtest::ViewTest;
+
+TEST(FileFilter, MatchesRegardlessOfCase) {
+    EXPECT_EQ(rt::qt::caseInsensitiveFilter("*.KoD"), "*.[kK][oO][dD]");
+    EXPECT_EQ(rt::qt::caseInsensitiveFilter("*.kod;*.TXT"), "*.[kK][oO][dD] *.[tT][xX][tT]");
+    EXPECT_EQ(rt::qt::caseInsensitiveFilter("*.*"), "*");
+    EXPECT_EQ(rt::qt::caseInsensitiveFilter(""), "*");
+    EXPECT_EQ(rt::qt::caseInsensitiveFilter("log[1].dat"), "[lL][oO][gG][[]1[]].[dD][aA][tT]");
+
+    auto dir = std::filesystem::temp_directory_path() / ("kolv-filter-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* n : {"x.kod", "Y.KOD", "z.KoD", "w.txt", "kod"}) std::ofstream(dir / n) << "1";
+    QDir d(QString::fromStdString(dir.string()));
+    QStringList got = d.entryList(rt::qt::caseInsensitiveFilter("*.KoD").split(' '), QDir::Files, QDir::Name);
+    EXPECT_EQ(got, (QStringList{"Y.KOD", "x.kod", "z.KoD"}));
+    std::filesystem::remove_all(dir);
+}
+
+class Dialogs : public ViewTest {};
+
+// Answers the next modal dialog from inside its own event loop.
+template <class F>
+void whenModal(F answer) {
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, answer] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            t->stop();
+            t->deleteLater();
+            answer(w);
+        }
+    });
+    t->start(10);
+}
+
+TEST_F(Dialogs, FileSelectShowsLowerCaseFilesForAnUpperCaseFilter) {
+    auto dir = std::filesystem::temp_directory_path() / ("kolv-fsel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "meter.kod") << "1";
+    std::ofstream(dir / "notes.txt") << "1";
+    QStringList offered;
+    whenModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        offered = dlg->nameFilters();
+        dlg->selectFile(QString::fromStdString((dir / "meter.kod").string()));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    std::string path;
+    int r = FileSelectPopupStr(dir.string().c_str(), "*.KoD", "*.KoD", "Open configuration", VAL_LOAD_BUTTON, 0, 0, 1,
+                               0, path);
+    EXPECT_EQ(r, VAL_EXISTING_FILE_SELECTED);
+    EXPECT_EQ(path, (dir / "meter.kod").string());
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains("*.[kK][oO][dD]")) << offered[0].toStdString();
+
+    // Cancelled: nothing selected, no path.
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    path = "old";
+    EXPECT_EQ(FileSelectPopupStr(dir.string().c_str(), "", "*.kod", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path),
+              VAL_NO_FILE_SELECTED);
+    EXPECT_TRUE(path.empty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Dialogs, MessagePopupIsAMessageBox) {
+    QString title, text;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    MessagePopup("Communication error", "Data transmission failure");
+    EXPECT_EQ(title, "Communication error");
+    EXPECT_EQ(text, "Data transmission failure");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Under Xvfb (ctest view_xvfb_screenshot): a screenshot of a shown panel
+// taken from the X server is not blank.
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+#include <set>
+
+#include "runtime/ui/resources.h"
+#include "support.h"
+
+namespace {
+
+class Xvfb : public viewtest::ViewTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest view_xvfb_screenshot)";
+        ViewTest::SetUp();
+    }
+};
+
+TEST_F(Xvfb, ScreenshotOfAPanelIsNotBlank) {
+    EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+    int h = LoadPanel(0, "MainPan.uir", 1);   // the about box: texts only
+    ASSERT_GT(h, 0) << rt::lastResourceError();
+    ASSERT_EQ(DisplayPanel(h), 0);
+    QWidget* w = rt::qt::panelWidget(h);
+    ASSERT_NE(w, nullptr);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QImage shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-panel.png");
+    std::set<QRgb> seen;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) seen.insert(shot.pixel(x, y));
+    EXPECT_GT(seen.size(), 3u) << "the screenshot is blank";
+}
+
+}  // namespace
