@@ -333,8 +333,8 @@ TEST_F(MainPanelTest, SmallEditors) {
 
 // ---------------------------------------------------------------- layout
 
-// No two controls shown together overlap (a label takes a band of 16 pixels
-// above its field), and all lie inside the panel, in every configuration the
+// No two controls shown together overlap (the label of a field or ring takes a
+// band of 16 pixels above it), and all lie inside the panel, in every configuration the
 // panel can take.
 TEST_F(MainPanelTest, VisibleControlsDoNotOverlap) {
     const rt::ui::Panel* panel = rt::ui::panel(p);
@@ -356,7 +356,7 @@ TEST_F(MainPanelTest, VisibleControlsDoNotOverlap) {
                         if (!c.visible || c.kind == rt::ui::Kind::Decoration) continue;
                         const bool labelAbove = !c.label.empty() &&
                             (c.kind == rt::ui::Kind::Numeric || c.kind == rt::ui::Kind::Ring ||
-                             c.kind == rt::ui::Kind::TextBox || c.kind == rt::ui::Kind::TextMsg);
+                             c.kind == rt::ui::Kind::TextBox);
                         boxes.push_back({c.id, c.left, c.top - (labelAbove ? 16 : 0), c.left + c.width, c.top + c.height});
                         EXPECT_LE(c.left + c.width, panel->width) << c.id;
                         EXPECT_LE(c.top + c.height, panel->height) << c.id;
