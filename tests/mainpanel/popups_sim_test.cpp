@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Pulsausgang.h"
+#include "app/Transfer.h"
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -23,6 +24,8 @@ using kolv::test::Peer;
 
 constexpr int PnlError = 7;
 constexpr int ErrorOk = 4;
+constexpr int PnlWarning = 29;
+constexpr int WarningYes = 4;
 
 std::string simHost;
 const char* hostOfSim(int) { return simHost.c_str(); }
@@ -155,8 +158,8 @@ TEST_F(PopupsSim, VersionPopupShowsTheDeviceVersions) {
     EXPECT_EQ(ui.topPopup(), 0);
 }
 
-// Edits on the panel, then the configuration telegrams: the meter holds
-// what the panel showed, and reads back as the same record.
+// Edits on the panel, then Send configuration: the meter holds what the
+// panel showed, and reads back as the same record.
 TEST_F(PopupsSim, ConfigurationEditedOnThePanelReachesTheMeter) {
     ASSERT_TRUE(ui.commit(p, 6, 3));          // three-wire unbalanced
     ASSERT_TRUE(ui.commit(p, 7, 20.0));       // 20 kV
@@ -173,8 +176,12 @@ TEST_F(PopupsSim, ConfigurationEditedOnThePanelReachesTheMeter) {
 
     EXPECT_EQ(ui.shown(p, 24), "kV");
     EXPECT_DOUBLE_EQ(ui.doubleVal(p, 23), 21.0);
-    ASSERT_EQ(Write(Konf, WriteConfig, 1, 0), 1);
-    ASSERT_EQ(Write(Konf, WriteConfigExt, 1, 0), 1);
+    // Send: the question is answered yes.
+    ui.answerPanel(PnlWarning, WarningYes);
+    CmSendConfig(0, 0, nullptr, p);
+    EXPECT_EQ(ui.pendingSteps(), 0u);
+    EXPECT_EQ(ui.topPopup(), 0);
+    for (const auto& m : messageLog()) EXPECT_NE(m.function, "Error") << m.heading << " " << m.text;
 
     auto regs = registers(500, 70);
     EXPECT_EQ(regs[537] & 0xFF, 3);                           // 537 low: network type
