@@ -324,6 +324,7 @@ void ShowMainPanel(int reload) {
     if (reload == 1) {
         DiscardMenuBar(menuHandle);
         menuHandle = LoadLocalizedMenuBar(BkgndPanel, UirFile, MainMenuBar, LanguageFile);
+        if (menuHandle < 0) menuHandle = 0;
         // The window may have hidden the menu bar (the display-page editor does).
         ActivateMenu(1);
         InstallPanelCallback(BkgndPanel, PanelEvents, nullptr);

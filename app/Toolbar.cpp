@@ -107,6 +107,7 @@ ToolbarType InitToolbarLogger(int parentPanel) {
 
 void LoadLoggerMenuTool(int loggerPanel) {
     menuHandle = LoadLocalizedMenuBar(BkgndPanel, UirFile, LoggerMenuBar, LanguageFile);
+    if (menuHandle < 0) menuHandle = 0;
     SetPanelAttribute(BkgndPanel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
     // The caller has discarded the main toolbar; one left over from an
     // earlier logger visit (the profile window returns here) goes now.

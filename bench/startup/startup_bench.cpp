@@ -10,6 +10,10 @@
 //
 //   startup_bench [runs]      (default 20)
 //
+// startup_bench_qt (built with the Qt view) runs the program once with the
+// view on the offscreen platform (QT_QPA_PLATFORM=offscreen unless set) and
+// the real clock, and subtracts the 2.0 s splash.
+//
 // The settings go to a temporary folder ($KOLVDESK_HOME); the program folder
 // is the build tree's (or $KOLVDESK_PROJECT_DIR).
 
@@ -30,6 +34,9 @@
 #include "runtime/ui/loop.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/testdriver.h"
+#if KOLV_BENCH_QT
+#include "runtime/qt/view.h"
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -68,7 +75,7 @@ struct Run {
     bool shown = false;
 };
 
-Run runOnce() {
+[[maybe_unused]] Run runOnce() {
     Run r;
     rt::ScopedFakeClock clk;
     rt::test::Driver ui;
@@ -87,9 +94,51 @@ Run runOnce() {
     return r;
 }
 
+#if KOLV_BENCH_QT
+// One real start-up with the view; the splash waits 2.0 s on the real clock.
+int benchWithView(char** argv) {
+    constexpr double splash = 2.0;
+    Run r;
+    const auto t0 = Clock::now();
+    rt::setIdleHook([&](double) {
+        if (r.shown) return false;
+        r.shownAt = Clock::now();
+        r.toMainPanel = std::chrono::duration<double>(r.shownAt - t0).count();
+        r.sinceProcess = secondsSinceProcessStart();
+        const rt::ui::Panel* main = rt::ui::panel(kolv::MainPanel);
+        r.shown = main && main->visible;
+        r.idleKiB = residentKiB();
+        QuitUserInterface(0);
+        return true;
+    });
+    const int rc = kolv::KolvMain(1, argv);
+    rt::setIdleHook(nullptr);
+    if (!r.shown) {
+        std::printf("startup_bench_qt: the main panel was not shown (result %d)\n", rc);
+        return 1;
+    }
+    std::printf("Start-up to the main panel shown, Qt view (offscreen), real clock, less the %.1f s splash\n", splash);
+    std::printf("  process start -> main panel shown:  %8.1f ms (in clock ticks of %ld ms)\n",
+                (r.sinceProcess - splash) * 1e3, 1000 / sysconf(_SC_CLK_TCK));
+    std::printf("  start-up call -> main panel shown:  %8.1f ms\n", (r.toMainPanel - splash) * 1e3);
+    std::printf("Resident memory once idle:            %8ld KiB\n", r.idleKiB);
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#if KOLV_BENCH_QT
+    (void)argc;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string tmplQt = (std::filesystem::temp_directory_path() / "kolvbench.XXXXXX").string();
+    const std::string homeQt = mkdtemp(tmplQt.data());
+    setenv("KOLVDESK_HOME", homeQt.c_str(), 1);
+    const int rc = benchWithView(argv);
+    std::filesystem::remove_all(homeQt);
+    return rc;
+#else
     const auto mainStart = Clock::now();
     const double atMain = secondsSinceProcessStart();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
@@ -114,11 +163,10 @@ int main(int argc, char** argv) {
     const double mainToPanel = std::chrono::duration<double>(first.shownAt - mainStart).count();
 
     std::printf("Start-up to the main panel shown, headless model, splash delay not counted (fake clock)\n");
-    std::printf("  process start -> main():                %8.1f ms (clock ticks of %ld ms)\n", atMain * 1e3,
+    std::printf("  process start -> main():                %8.1f ms (in clock ticks of %ld ms)\n", atMain * 1e3,
                 1000 / sysconf(_SC_CLK_TCK));
     std::printf("  main() -> main panel shown (first run):  %8.2f ms\n", mainToPanel * 1e3);
     std::printf("  of which the start-up call itself:       %8.2f ms\n", first.toMainPanel * 1e3);
-    std::printf("  process start -> main panel shown:       %8.1f ms\n", first.sinceProcess * 1e3);
     if (!warm.empty())
         std::printf("  later start-ups (%zu): median %.2f ms, min %.2f ms, max %.2f ms\n", warm.size(),
                     warm[warm.size() / 2] * 1e3, warm.front() * 1e3, warm.back() * 1e3);
@@ -127,4 +175,5 @@ int main(int argc, char** argv) {
     std::printf("  idle in the last run:        %ld KiB\n", all.back().idleKiB);
     std::printf("  after %d start-ups:          %ld KiB\n", runs, endKiB);
     return 0;
+#endif
 }

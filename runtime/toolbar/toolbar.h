@@ -18,11 +18,12 @@
 //   (panel coordinates count from the top of the parent, menu bar included,
 //   as the window placement of the program does). The position and width
 //   follow the parent again whenever the strip is displayed.
-// - A button is a picture control whose image list holds its picture file
-//   (Control::images[0]) and whose label is its description; a view shows the
-//   description as the tool tip, not as a caption. A ring is a ring control
-//   with the description as its label (tool tip likewise). A separator is a
-//   narrow decoration.
+// - A button is a command button whose image list holds its picture file
+//   (Control::images[0], an absolute path) and whose label is its
+//   description; on a strip a view draws the picture as the button's face and
+//   shows the description as its tool tip. A ring is a ring control without
+//   a label (its description is kept by the toolbar). A separator is a narrow
+//   decoration with no text.
 // - Pressing a button bound to a menu item runs that item's menu callback
 //   (menu bar, item, callback data, parent panel) as if the item had been
 //   chosen; a dimmed menu item runs nothing. The menu bar is the one given to

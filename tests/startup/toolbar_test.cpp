@@ -131,7 +131,7 @@ TEST_F(ToolbarTest, ItemsSitLeftToRightInsideAStripUnderTheMenuBar) {
     const rt::ui::Control* b = rt::ui::control(strip, newCtrl);
     const rt::ui::Control* r = rt::ui::control(strip, ringCtrl);
     ASSERT_TRUE(b && r);
-    EXPECT_EQ(b->kind, rt::ui::Kind::Picture);
+    EXPECT_EQ(b->kind, rt::ui::Kind::CommandButton);
     EXPECT_EQ(b->label, "New");
     ASSERT_EQ(b->images.size(), 1u);
     EXPECT_EQ(b->images[0], rt::projectDir() + "/bmp/new.bmp");
