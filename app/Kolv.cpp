@@ -176,6 +176,8 @@ void RegisterCallbacks() {
     RT_REGISTER_CALLBACK(CmSendConfig);
     RT_REGISTER_CALLBACK(CmRecFromDev);
     RT_REGISTER_CALLBACK(CmRestartInterval);
+    // Main panel, digital outputs, brightness and version popups.
+    RegisterMainPanelCallbacks();
     // Window commands, help and the windows.
     RegisterWindowCmdCallbacks();
     RegisterMeasDispCallbacks();

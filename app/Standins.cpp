@@ -18,11 +18,6 @@ KOLV_STANDIN void ActivateLogMenu(int, int, int, int, int, int) {}
 KOLV_STANDIN int Last_Device = 32;
 KOLV_STANDIN unsigned short ResetMinMaxSave[3];
 
-KOLV_STANDIN void ActivateObjects() {}
-KOLV_STANDIN void ShowAll() {
-    if (MainPanel > 0) SetActivePanel(MainPanel);
-}
-
 }  // namespace kolv
 
 // ---- the selection rings of the main toolbar (app/Toolbar.h) ----

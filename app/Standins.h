@@ -5,6 +5,8 @@
 // linked. Remove an entry (and its definition) when its owner lands; the
 // comment names the owner.
 
+#include "app/MainPanel.h"
+
 namespace kolv {
 
 // ---- logger/Logger.h ----
@@ -18,10 +20,6 @@ extern int Last_Device;  // highest address a bus search probes: 32 or 247
 // ---- measure/MeanVal.h ----
 extern unsigned short ResetMinMaxSave[3];  // OR of the mean-value reset words since start-up
 
-// ---- main configuration panel ----
-// The stand-ins only make the main panel the active one (the first thing
-// ShowAll does); the real ones fill the panel from Konf.
-void ActivateObjects();
-void ShowAll();
+// ---- main configuration panel: ActivateObjects, ShowAll in app/MainPanel.h ----
 
 }  // namespace kolv
