@@ -342,7 +342,7 @@ void ShowAll() {
 
 // ---------------------------------------------------------------- editors
 
-void AdaptToNetworkType() {
+void AdaptDigoutsToModel() {
     DeviceConfig& k = Konf;
     const int w = Netzart(k);
     for (int o = 0; o < 2; ++o) {
@@ -355,6 +355,12 @@ void AdaptToNetworkType() {
         else if ((code == 11 || code == 15 || code == 16) && w != WiringFourWire)
             k.setDigout(o, 0);
     }
+}
+
+void AdaptToNetworkType() {
+    DeviceConfig& k = Konf;
+    const int w = Netzart(k);
+    AdaptDigoutsToModel();
     if (!Extended()) return;
     for (int s = 0; s < 9; ++s) {
         uint8_t& g = k.MeanMeas()[s];

@@ -44,6 +44,10 @@ void ShowAll();
 // be made. Single precision, as the estimate has always been shown.
 std::string RecordingTimeText(int ethernetLink, int loggerMode, int recordSize, int channels, int interval);
 
+// The limit codes of both outputs checked against the wiring of Konf (after
+// a network-type or model change): a quantity the wiring does not have is
+// replaced by its counterpart, or switched off.
+void AdaptDigoutsToModel();
 // The dependent fields after a network-type change: output codes, mean
 // slots (extended model) and display masks.
 void AdaptToNetworkType();
