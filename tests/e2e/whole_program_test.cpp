@@ -75,6 +75,9 @@ protected:
             if (e.path().filename() == IniFileNameTCP) {
                 ASSERT_TRUE(SetIniValue(text, "TCPPort", std::to_string(sim->port()))) << text;
             }
+            if (e.path().filename() == IniFileName && !language.empty()) {
+                ASSERT_TRUE(SetIniValue(text, "Language", language)) << text;
+            }
             storeIni(e.path().filename().string(), text);
         }
         ui.maxIdle = 120.0;
@@ -95,6 +98,15 @@ protected:
     }
 
     std::unique_ptr<kolv::test::Peer> sim;
+    std::string language;  // "Language" for Kolv.ini, when not the demo's
+};
+
+class GermanUser : public WholeProgram {
+protected:
+    void SetUp() override {
+        language = "0";
+        WholeProgram::SetUp();
+    }
 };
 
 TEST_F(WholeProgram, MeasurementsReceiveConfigurationPrintAndExit) {
@@ -218,6 +230,30 @@ TEST_F(WholeProgram, MeasurementsReceiveConfigurationPrintAndExit) {
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
     EXPECT_EQ(gToolbar, 0);
+}
+
+// The window in the saved language, and its close box ends the program.
+TEST_F(GermanUser, MeasurementsInGermanAndTheCloseBoxEndsTheProgram) {
+    bool shown = false;
+    then([&] {
+        EXPECT_EQ(rt::ui::menuBar(menuHandle)->find(2)->text, "Datei");
+        ui.chooseMenuOn(BkgndPanel, MenuMeas);
+    });
+    ui.then(
+        [&] {
+            const int window = measdisp;
+            EXPECT_EQ(ui.title(window), "Messwerte");
+            EXPECT_EQ(ui.text(window, 10), "Spannung");
+            EXPECT_EQ(ui.text(window, 12), "Summe") << "the total row";
+            EXPECT_TRUE(ShowsNumber(ui, window, 37)) << "P: " << ui.text(window, 37);
+            shown = true;
+            ui.closeBox(window);
+        },
+        [&] { return measdisp > 0 && ShowsNumber(ui, measdisp, MEAS_U1N); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(storedIni(IniFileName).find("Language = 0"), std::string::npos);
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
 }  // namespace
