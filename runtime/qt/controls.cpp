@@ -324,7 +324,9 @@ protected:
             QAction* a = m.addAction(qs(it.label));
             a->setData(it.id);
         }
-        QAction* chosen = m.exec(e->globalPos());
+        QAction* chosen = nullptr;
+        QObject::connect(&m, &QMenu::triggered, &m, [&chosen](QAction* a) { chosen = a; });
+        m.exec(e->globalPos());
         if (!chosen) return;
         Input in;
         in.type = Input::CtxMenu;
