@@ -99,11 +99,10 @@ public:
         double v = std::clamp(value(), minimum(), maximum());
         double cur = 0;
         rt::ui::detail::toDouble(c->value, &cur);
-        if (v == cur && !stepped_) {
-            setValue(v);
+        if (v == cur) {
+            setValue(v);   // shows the clamped value again
             return;
         }
-        stepped_ = false;
         if (c->dataType == rt::ui::DataType::Int) postValue(Input::Commit, panel_, ctrl_, static_cast<int>(std::lround(v)));
         else postValue(Input::Commit, panel_, ctrl_, v);
     }
@@ -123,7 +122,6 @@ public:
         double v = text.trimmed().toDouble(&ok);
         return ok ? std::clamp(v, minimum(), maximum()) : value();
     }
-    bool stepped_ = false;
 
 private:
     int panel_, ctrl_;
