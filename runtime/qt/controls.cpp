@@ -347,8 +347,11 @@ public:
     Table(int panel, int ctrl, QWidget* parent) : QTableWidget(parent), panel_(panel), ctrl_(ctrl) {
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
+        // The geometry the model sizes the table by (visible rows and columns).
         verticalHeader()->setDefaultSectionSize(rt::ui::kTableRowHeight);
+        verticalHeader()->setFixedWidth(rt::ui::kTableHeaderWidth);
         horizontalHeader()->setDefaultSectionSize(rt::ui::kTableColumnWidth);
+        horizontalHeader()->setFixedHeight(rt::ui::kTableHeaderHeight);
         connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) { SetActiveTableCell(panel_, ctrl_, MakePoint(c + 1, r + 1)); });
     }
 
@@ -748,6 +751,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         b->setChecked(on != 0);
         b->setEnabled(!c.dimmed && hot);
         applyTextColours(b, c, false);
+        if (c.attrs.count(ATTR_CHECK_COLOR)) {
+            // The box in its colour (the profile window's channel boxes show their curve colour).
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::Base, colour(intAttr(c, ATTR_CHECK_COLOR, VAL_WHITE)));
+            b->setPalette(pal);
+        }
         break;
     }
     case Kind::Slider: {
