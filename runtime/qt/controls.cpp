@@ -189,7 +189,7 @@ protected:
         g.setRenderHint(QPainter::Antialiasing);
         int d = std::max(4, std::min(width(), height()) - 2);
         QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
-        QColor onColour = colour(intAttr(*c, 1200, VAL_RED));   // on colour, when the resource gives one
+        const QColor onColour(0, 200, 0);
         QColor offColour = onColour.darker(300);
         QRadialGradient grad(r.center() - QPointF(d / 5.0, d / 5.0), d / 1.5);
         QColor base = on ? onColour : offColour;
