@@ -90,6 +90,11 @@ public:
         QString filter = caseInsensitiveFilter(req.fileTypes.c_str());
         QString shown = qs(req.fileTypes.empty() ? "*" : req.fileTypes);
         dlg.setNameFilter(shown + " (" + filter + ")");
+        if (req.restrictExt) {
+            // A name typed without the extension gets the first one of the list.
+            QString first = qs(req.fileTypes).section(';', 0, 0).trimmed();
+            if (first.startsWith("*.") && first.indexOf(QLatin1Char('*'), 2) < 0) dlg.setDefaultSuffix(first.mid(2));
+        }
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return VAL_NO_FILE_SELECTED;
         QString chosen = dlg.selectedFiles().first();
         path = cs(chosen);
