@@ -1,11 +1,29 @@
 #pragma once
 // Error, warning, logger-warning and progress panels. Each message is a pair of
-// indexes (heading, text) into the message rings of the resource.
+// indexes (heading, text) into the message rings of the resource: ring 3 of the
+// panel holds the headings, ring 2 the texts, so the program carries no message
+// text of its own.
+//
+// The message panels are modal popups loaded over the active panel and
+// discarded when answered. Their answers:
+//   Error           1 once the user has answered (OK, or the close box)
+//   Warnung         1 for button 4 (yes); any other button or the close box 0
+//   Logger_Warnung  0 cancel (button 5 or the close box), 1 OK keeping the
+//                   logger, 2 OK with box 8 ticked (reset the logger)
+// A panel that cannot be loaded, or lacks the message asked for, is replaced
+// by a fixed message box and answers no / cancel.
+//
+// With nobody to answer (neither a view nor the test driver installed:
+// rt::ui::view() and rt::ui::dialogs() are null) nothing is shown and nothing
+// waits: Error answers 1, Warnung 0, Logger_Warnung 0.
 
 #include <string>
 #include <vector>
 
 namespace kolv {
+
+// Results of Logger_Warnung.
+enum LoggerWarnChoice { LoggerWarnCancel = 0, LoggerWarnKeep = 1, LoggerWarnReset = 2 };
 
 // 1 when the user has answered the message.
 int Error(int heading, int text);
@@ -14,12 +32,17 @@ int Warnung(int heading, int text);
 // 0 cancel, 1 OK keeping the logger, 2 OK resetting the logger.
 int Logger_Warnung();
 // operation 0 open, 1 close, 2 set value (percent); waits delay seconds first.
+// Opening while the progress panel is open reuses it (the value starts again
+// at `value`); closing or setting with none open does nothing.
 void TransferWindow(int operation, double value, double delay);
 
-extern int pHandle;  // handle of the open progress panel
+extern int pHandle;  // handle of the open progress panel, 0 when none
 
-// STAND-IN until the panels are built on the user-interface model: every call
-// is only recorded here, Warnung answers no and Logger_Warnung cancel.
+// The language file the message and progress panels are loaded with. The
+// shell keeps it equal to the language chosen; until then English.
+extern std::string MessageLanguageFile;
+
+// Every call of the four functions, in order, for tests of the callers.
 struct MessageCall {
     std::string function;  // "Error", "Warnung", "Logger_Warnung", "TransferWindow"
     int heading = 0;       // TransferWindow: the operation

@@ -73,7 +73,8 @@ int slotOf(unsigned handle) {
 struct Collector {
     bool armed = false;
     int slot = -1;
-    int have = 0;  // reply bytes in RecBuffer so far
+    int have = 0;         // reply bytes in RecBuffer so far
+    double sentAt = 0.0;  // Timer() when the request went out
 };
 Collector collector;
 
@@ -145,6 +146,12 @@ void receive(unsigned handle, int s) {
 
 }  // namespace
 
+bool TCPReplyAwaited() {
+    if (!collector.armed) return false;
+    const double wait = std::max(TCPReplyTimeout, RecTimeout / 1000.0);
+    return Timer() - collector.sentAt < wait;
+}
+
 int InitTCPConnection() {
     const int slot = selectedSlot();
     for (int s = 0; s < NumTCPSlots; ++s)
@@ -212,6 +219,7 @@ int SendTCPRequest(int showErrors) {
         drainInput(TCP_Handle[slot]);
         collector.armed = true;
         collector.slot = slot;
+        collector.sentAt = Timer();
         n = ClientTCPWrite(TCP_Handle[slot], SendBuffer, static_cast<std::size_t>(SndLen), WriteTimeoutMs);
         if (n < 1) disarm();
     }

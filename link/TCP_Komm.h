@@ -71,6 +71,11 @@ void DecodeTCPProtocol();
 // a negative error (nothing is written when the slot is not connected);
 // below 1 with showErrors set: Error (8,13).
 int SendTCPRequest(int showErrors);
+// True while a request written by SendTCPRequest still awaits its verdict
+// (for at most 2.0 s, or RecTimeout when that is longer). Read and Write
+// start nothing meanwhile, so a callback running during the wait of the
+// search behind a gateway cannot overwrite the probe.
+bool TCPReplyAwaited();
 // One request and its reply with up to 3 sends; 1 success, 0 failure.
 int TCPDataTransmission(int showErrors, int noReply);
 // Client callback of every connection InitTCPConnection makes.

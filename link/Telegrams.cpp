@@ -314,7 +314,7 @@ int DecodeReadData(DeviceConfig& record, int telegram, unsigned char* data, int 
 }
 
 int Read(DeviceConfig& record, int telegram, int showErrors) {
-    if (requestPending) return 0;
+    if (requestPending || TCPReplyAwaited()) return 0;
     if (telegram < 0 || telegram >= NumReadTelegrams || ReadRows[telegram].decoding == None) return 0;
     PendingGuard pending;
 
@@ -333,7 +333,7 @@ int Read(DeviceConfig& record, int telegram, int showErrors) {
 }
 
 int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcast) {
-    if (requestPending) return 0;
+    if (requestPending || TCPReplyAwaited()) return 0;
     if (telegram < 0 || telegram >= NumWriteTelegrams) return 0;
     PendingGuard pending;
 

@@ -291,4 +291,21 @@ TEST_F(TcpClient, ReadWaitsUpToItsTimeOutAndWriteFailsOnABrokenConnection) {
     EXPECT_EQ(DisconnectFromTCPServer(h), 0);
 }
 
+TEST_F(TcpClient, AWriteThatCannotFinishInItsTimeOutReportsWhatWentOut) {
+    Listener l;
+    unsigned h = 0;
+    ASSERT_EQ(ConnectToTCPServer(&h, l.port, "127.0.0.1", nullptr, nullptr, 1000), 0);
+    const int peer = l.accept();  // never reads
+    const std::vector<char> big(64 << 20, 'z');
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = ClientTCPWrite(h, big.data(), big.size(), 200);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, static_cast<int>(big.size()));
+    EXPECT_GE(waited, 0.19);
+    EXPECT_LT(waited, 2.0);
+    close(peer);
+    DisconnectFromTCPServer(h);
+}
+
 }  // namespace

@@ -264,6 +264,66 @@ TEST_F(TcpPeer, ATimerTickDuringTheWaitStartsNoSecondRequest) {
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);  // the link is free again
 }
 
+TEST_F(TcpPeer, ATimerTickDuringAProbeWaitLeavesTheProbeAlone) {
+    // The search behind a gateway writes its probe with SendTCPRequest and
+    // waits on DataAvailable itself; a live window's tick meanwhile must not
+    // overwrite the probe in the link buffers.
+    start({"--fault", "late", "--delay", "0.5"});
+    ASSERT_EQ(InitTCPConnection(), 1);
+    TickCount count;
+    const int panel = NewPanel(0, "live window", 0, 0, 100, 100);
+    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(panel, timer, readOnTick, &count);
+    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+
+    const unsigned char probe[12] = {0, 0, 0, 0, 0, 6, 9, 8, 0, 0, 0xAA, 0x55};
+    std::memcpy(SendBuffer, probe, 12);
+    SndLen = RecLen = 12;
+    SearchIndex = 0;
+    std::memset(DevicesTCP[Slot], 0, sizeof DevicesTCP[Slot]);
+    DataAvailable = ReplyPending;
+    ASSERT_EQ(SendTCPRequest(0), 12);
+    const double t0 = Timer();
+    while (DataAvailable == ReplyPending && Timer() - t0 < 1.5) ProcessSystemEvents();
+    DiscardPanel(panel);
+
+    EXPECT_EQ(DataAvailable, ReplyOk);
+    EXPECT_EQ(DevicesTCP[Slot][0], 9);
+    EXPECT_GE(count.ticks, 3);
+    EXPECT_EQ(count.results, 0);
+    EXPECT_EQ(received().size(), 1u);
+    ASSERT_TRUE(fault("normal"));
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);  // once judged, the link is free
+}
+
+int closeOnTick(int panel, int ctrl, int event, void* data, int, int) {
+    if (event != EVENT_TIMER_TICK) return 1;
+    ++*static_cast<int*>(data);
+    SetCtrlAttribute(panel, ctrl, ATTR_ENABLED, 0);
+    CloseTCPConnection(AllTCPSlots);  // as the gateway ring does when another gateway is chosen
+    return 0;
+}
+
+TEST_F(TcpPeer, AConnectionClosedByACallbackDuringTheWaitEndsTheRequestQuietly) {
+    start({"--fault", "late", "--delay", "1.0", "--count", "1"});
+    int ticks = 0;
+    const int panel = NewPanel(0, "toolbar", 0, 0, 100, 100);
+    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+    InstallCtrlCallback(panel, timer, closeOnTick, &ticks);
+    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.2);
+    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+    const double t0 = Timer();
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
+    EXPECT_LT(Timer() - t0, 0.8) << "no wait for a reply that cannot come";
+    DiscardPanel(panel);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(messageLog().empty());
+    EXPECT_EQ(rt::tcpOpenConnections(), 0);
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
+    EXPECT_EQ(connections(), 2u);
+}
+
 TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
     peer = std::make_unique<Peer>(
         Peer::Args{"/usr/bin/python3", kolv::test::sourcePath("tools/peers/strayframe.py"), "--tcp", "0"});

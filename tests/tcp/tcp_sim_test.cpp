@@ -1,6 +1,8 @@
 // End to end through the Modbus/TCP transport against the device simulator
 // acting as a gateway with several meters: every read telegram decodes what
 // the meter holds, every write telegram reaches it, absent units answer 0x0B.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -175,6 +177,41 @@ TEST_F(TcpSimulator, TheDeviceProbeRecordsTheUnitsThatAnswer) {
     EXPECT_EQ(DevicesTCP[0][0], 1);
     EXPECT_EQ(DevicesTCP[0][1], 5);
     EXPECT_EQ(DevicesTCP[0][2], 0);
+}
+
+// The simulator as the Ostrabox module of one meter. The module's port is
+// 502, so it listens on 127.0.0.x:502 of its own (needs the right to bind
+// port 502; its control channel is then out of the fixture's reach).
+TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
+    const std::string host = "127.0.98." + std::to_string(2 + getpid() % 250);
+    auto module = Peer::simulator({"--ostrabox", "502", "--host", host, "--unit", "7", "--freeze"},
+                                  std::chrono::milliseconds(8000));
+    if (!module->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << module->error();
+    simHost = host;
+    messageLog().clear();
+    CommType = LinkOstrabox;
+    OstraIndex = 12;
+    OstraboxHostOf = hostOfSim;
+    TCPDevAddr = 7;
+    RecTimeout = 500;
+
+    EXPECT_EQ(InitInterface(CommPort), 1);
+    EXPECT_EQ(Read(Lese, ReadDevtype, 1), 1);
+    EXPECT_EQ(Lese.DevType(), 1);
+    EXPECT_EQ(Read(Lese, ReadMeasurandsExt, 1), 1);
+    EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 1);
+    EXPECT_TRUE(messageLog().empty());
+
+    TCPDevAddr = 8;  // not the meter's address: the module refuses the write with 0x0B
+    EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 0);
+    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 10, 2, 0.0}}));
+    EXPECT_EQ(TCP_Connection[12], 1);
+
+    CloseTCPConnection(AllTCPSlots);
+    EXPECT_EQ(rt::tcpOpenConnections(), 0);
+    OstraboxHostOf = nullptr;
+    OstraIndex = 0;
+    CommType = LinkRS232;
 }
 
 }  // namespace

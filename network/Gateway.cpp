@@ -1,0 +1,11 @@
+#include "network/Gateway.h"
+
+namespace kolv {
+
+GatewayRecord NBD[MaxGatewayRecords];
+int NumGateways = 0;
+char GatewayIP[MaxGatewayRecords][16];
+char GatewayMAC[MaxGatewayRecords][18];
+char GatewayName[MaxGatewayRecords][30];
+
+}  // namespace kolv

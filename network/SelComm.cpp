@@ -1,0 +1,7 @@
+#include "network/SelComm.h"
+
+namespace kolv {
+
+int Devices485[MaxBusDevices];
+
+}  // namespace kolv

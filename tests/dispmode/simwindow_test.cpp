@@ -1,0 +1,42 @@
+// The simulation window's title: on the RS-485 bus it names the device.
+
+#include <gtest/gtest.h>
+
+#include "app/ShellCalls.h"
+#include "app/Simulat.h"
+#include "link/Kommun.h"
+#include "runtime/clock.h"
+#include "runtime/ui/testdriver.h"
+#include "runtime/ui/userint.h"
+#include "shell_standin.h"
+
+using namespace kolv;
+
+namespace {
+
+TEST(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
+    rt::ScopedFakeClock clk;
+    rt::test::Driver ui;
+    kolvtest::SetUpShell();
+    DeviceAddr = 17;
+    struct Case { int link; const char* title; };
+    const Case cases[] = {
+        {LinkRS485, "Output simulation (Meter hall 3 17)"},
+        {LinkRS232, "Output simulation"},
+        {LinkGateway, "Output simulation"},
+        {LinkOstrabox, "Output simulation"},
+    };
+    for (const Case& c : cases) {
+        CommType = c.link;
+        ASSERT_EQ(ShowPanel(SimPanelId), 1);
+        InitSimulation();
+        EXPECT_EQ(ui.title(simdisp), c.title);
+        DiscardPanel(simdisp);
+        simdisp = 0;
+    }
+    CommType = LinkRS232;
+    DeviceAddr = 1;
+    kolvtest::TearDownShell();
+}
+
+}  // namespace

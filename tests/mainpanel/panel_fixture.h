@@ -1,0 +1,69 @@
+#pragma once
+// The real main panel (resource 18, English) driven headless, with Konf set
+// to a four-wire extended meter with bus module on RS-232.
+
+#include <gtest/gtest.h>
+
+#include "app/DeviceConfig.h"
+#include "app/MainPanel.h"
+#include "link/Kommun.h"
+#include "runtime/clock.h"
+#include "runtime/ui/resources.h"
+#include "runtime/ui/testdriver.h"
+#include "runtime/ui/userint.h"
+
+namespace kolvtest {
+
+inline void SetKonf(int networkType = 4, int devType = 1, int module = 1) {
+    using namespace kolv;
+    Konf = DeviceConfig{};
+    Konf.setUrPrim(400.0f);
+    Konf.setUrSec(400);
+    Konf.setIrPrim(5.0f);
+    Konf.setIrSec(5.0f);
+    Konf.setRatedU(400);
+    Konf.setRatedI(500);
+    Konf.setSystem(static_cast<uint8_t>(networkType));
+    Konf.setDevType(static_cast<int16_t>(devType));
+    Konf.setModule(static_cast<int16_t>(module));
+    Konf.setDigout(0, 0x80);
+    Konf.setDigout(1, 0x80);
+    Konf.setEnergyControl(15);
+    Konf.setFreq(2);
+    Konf.setDispMode(0x10);
+    Konf.setAddress(1);
+    Konf.setCommByte(0x0B);
+    for (int i = 0; i < 9; ++i) Konf.MeanMeas()[i] = 255, Konf.MinMaxLogger()[i] = 255;
+}
+
+class MainPanelTest : public ::testing::Test {
+protected:
+    rt::ScopedFakeClock clock;
+    rt::test::Driver ui;
+    int p = 0;
+
+    // Callbacks are registered before the panel loads so its names bind.
+    virtual void Register() { kolv::RegisterMainPanelCallbacks(); }
+
+    void SetUp() override {
+        Register();
+        kolv::CommType = kolv::LinkRS232;
+        SetKonf();
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, "lang/kolveng.lwl", &p), 0) << rt::lastResourceError();
+        kolv::MainPanel = p;
+        DisplayPanel(p);
+        Redraw();
+    }
+    void TearDown() override {
+        DiscardPanel(p);
+        kolv::MainPanel = 0;
+        kolv::CommType = kolv::LinkRS232;
+        rt::clearCallbackRegistry();
+    }
+    void Redraw() {
+        kolv::ActivateObjects();
+        kolv::ShowAll();
+    }
+};
+
+}  // namespace kolvtest

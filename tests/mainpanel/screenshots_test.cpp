@@ -1,0 +1,130 @@
+// The main panel as the Qt view draws it: for the basic and the extended
+// model, every wiring class, German and English, no text is cut and no two
+// shown texts or fields overlap. Under Xvfb (ctest mainpanel_xvfb_screenshots)
+// each configuration is also saved as a screenshot in the build tree.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/MainPanel.h"
+#include "app/Pulsausgang.h"
+#include "link/Kommun.h"
+#include "panel_fixture.h"
+#include "runtime/qt/view.h"
+#include "runtime/ui/loop.h"
+
+namespace {
+
+using namespace kolv;
+
+struct Shown { int id; QRect r; std::string what; };
+
+// The rectangle a widget's content takes: a label's text, another widget's geometry.
+QRect contentRect(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QString text = l->text();
+        if (text.isEmpty()) return {};
+        const QFontMetrics fm(l->font());
+        const QRect g = l->geometry();
+        // A decoration is a frame behind other controls: only its caption counts.
+        const int inset = l->frameStyle() != QFrame::NoFrame ? l->frameWidth() : 0;
+        return QRect(g.x() + inset, g.y() + inset, fm.horizontalAdvance(text), std::min(g.height(), fm.height()));
+    }
+    return w->geometry();
+}
+
+class MainPanelView : public ::testing::Test {
+protected:
+    int p = 0;
+    void SetUp() override {
+        rt::ui::resetAll();
+        rt::clearCallbackRegistry();
+        static char name[] = "mainpanel_view";
+        static char* argv[] = {name, nullptr};
+        ASSERT_EQ(InitCVIRTEEx(0, argv, 0), 1);
+        RegisterMainPanelCallbacks();
+    }
+    void TearDown() override {
+        for (int h : rt::ui::panels()) DiscardPanel(h);
+        rt::ui::resetAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        MainPanel = 0;
+        CommType = LinkRS232;
+    }
+};
+
+TEST_F(MainPanelView, NoTextIsCutAndNothingOverlaps) {
+    const bool xvfb = std::getenv("KOLVDESK_XVFB_TEST") != nullptr;
+    for (const char* lang : {"lang/kolvdeu.lwl", "lang/kolveng.lwl", "lang/kolvned.lwl", "lang/kolvfra.lwl"}) {
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, lang, &p), 0) << rt::lastResourceError();
+        MainPanel = p;
+        DisplayPanel(p);
+        for (int devType : {0, 1})
+            for (int type : {0, 3, 4}) {
+                kolvtest::SetKonf(type, devType, 1);
+                CommType = devType ? LinkOstrabox : LinkRS232;
+                Konf.setDigout(0, 0x41);
+                Konf.setDigout(1, 0);
+                Konf.setLogger(0x0C00);
+                ActivateObjects();
+                ShowAll();
+                QCoreApplication::processEvents();
+                QWidget* panel = rt::qt::panelWidget(p);
+                ASSERT_NE(panel, nullptr);
+                const std::string where = std::string(lang) + " model " + std::to_string(devType) + " type " +
+                                          std::to_string(type);
+                std::vector<Shown> shown;
+                for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (!w->isVisible()) continue;
+                    const QRect r = contentRect(w);
+                    if (r.isEmpty()) continue;
+                    std::string what = w->metaObject()->className();
+                    if (auto* l = qobject_cast<QLabel*>(w)) what += " \"" + l->text().toStdString() + "\"";
+                    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                        what += " \"" + b->text().toStdString() + "\"";
+                        EXPECT_LE(b->sizeHint().width(), b->width()) << where << ": cut " << what;
+                    }
+                    if (auto* c = qobject_cast<QComboBox*>(w)) {
+                        for (int i = 0; i < c->count(); ++i)
+                            EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(c->itemText(i)) + 24, c->width())
+                                << where << ": cut item \"" << c->itemText(i).toStdString() << "\"";
+                    }
+                    EXPECT_TRUE(panel->rect().contains(r)) << where << ": outside " << what;
+                    shown.push_back({0, r, what});
+                }
+                for (size_t i = 0; i < shown.size(); ++i)
+                    for (size_t j = i + 1; j < shown.size(); ++j)
+                        EXPECT_FALSE(shown[i].r.intersects(shown[j].r))
+                            << where << ": " << shown[i].what << " and " << shown[j].what;
+                if (xvfb && (std::string(lang).find("deu") != std::string::npos ||
+                             std::string(lang).find("eng") != std::string::npos)) {
+                    QScreen* screen = QGuiApplication::primaryScreen();
+                    ASSERT_NE(screen, nullptr);
+                    const QRect r(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+                    const QImage shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+                    const std::string file = std::string(KOLV_BINARY_DIR) + "/tests/mainpanel/main-" +
+                                             std::string(lang).substr(9, 3) + "-" +
+                                             (devType ? "extended" : "basic") + "-" + std::to_string(type) + ".png";
+                    EXPECT_TRUE(shot.save(QString::fromStdString(file))) << file;
+                }
+            }
+        DiscardPanel(p);
+    }
+}
+
+}  // namespace

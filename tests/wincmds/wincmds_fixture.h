@@ -1,0 +1,140 @@
+#pragma once
+// The shell built as the program builds it (background panel, main menu bar,
+// main toolbar, main panel, in English) around the window commands, with the
+// device simulator on a pseudo-terminal as the meter at bus address 5.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/DeviceConfig.h"
+#include "app/INI_File.h"
+#include "app/Kolv.h"
+#include "app/Language.h"
+#include "app/PanelIds.h"
+#include "app/WindowCmds.h"
+#include "link/Kommun.h"
+#include "link/Messages.h"
+#include "measure/MeasDisp.h"
+#include "runtime/clock.h"
+#include "runtime/toolbar/toolbar.h"
+#include "runtime/ui/callbacks.h"
+#include "runtime/ui/model.h"
+#include "runtime/ui/testdriver.h"
+#include "runtime/ui/userint.h"
+#include "tests/runtime/test_util.h"
+#include "tests/support/peer.h"
+
+namespace wincmds_test {
+
+inline const std::string kResources = KOLV_SOURCE_DIR "/resources";
+
+// Main menu items of the window commands.
+enum : int { MenuMeas = 16, MenuMinMax = 17, MenuMean = 18, MenuMeters = 19, MenuHelp = 46 };
+
+class ShellTest : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<kolv::test::Peer> sim;
+
+    static void SetUpTestSuite() {
+        sim = kolv::test::Peer::simulator({"--rtu", "--unit", "5", "--model", "extended", "--network", "4"});
+    }
+    static void TearDownTestSuite() { sim.reset(); }
+
+    void SetUp() override {
+        using namespace kolv;
+        ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
+        home.emplace("KOLVDESK_HOME", homeDir.path().c_str());
+        project.emplace("KOLVDESK_PROJECT_DIR", kResources.c_str());
+        port.emplace("KOLVDESK_COM1", sim->ptyPath().c_str());
+        sim->command("silent 5 off");
+        sim->command("release 5");
+        Device(/*devType*/ 1, /*logger*/ 0x0400);
+
+        RegisterCallbacks();
+        RegisterWindowCmdCallbacks();
+        LoadINIDefault();
+        InitNeueDatei();
+        messageLog().clear();
+        ASSERT_EQ(ChangeLanguage(1), 1);
+        ASSERT_GT(MainPanel, 0);
+
+        CommType = LinkRS485;
+        CommPort = 1;
+        Baudrate = 3;
+        Parity = 0;
+        RTSFlow = 0;
+        RecTimeout = 100;
+        AutoPortClose = 1;
+        DeviceAddr = 5;
+        status = 0;
+        sim->clearLog();
+    }
+
+    void TearDown() override {
+        using namespace kolv;
+        CloseInterface();
+        Toolbar_Discard(gToolbar);
+        gToolbar = 0;
+        for (int* h : {&measdisp, &minmaxdisp, &meandisp, &meterdisp, &harmonics, &logdisp}) {
+            if (*h > 0) DiscardPanel(*h);
+            *h = 0;
+        }
+        DiscardPanel(MainPanel);
+        DiscardPanel(BkgndPanel);
+        MainPanel = BkgndPanel = menuHandle = 0;
+    }
+
+    // The simulated meter's model and logger word (register 540).
+    void Device(int devType, uint16_t logger) {
+        bool ok = false;
+        sim->command(std::string("model 5 ") + (devType ? "extended" : "basic"), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(sim->setRegister(5, 540, logger));
+    }
+
+    // Chooses a main menu item (from the menu bar the background panel shows).
+    void Choose(int item) { EXPECT_TRUE(ui.chooseMenu(kolv::menuHandle, item)); }
+
+    // The main state: the main panel, the main menu bar and the main toolbar
+    // shown, no window, the serial port closed.
+    void ExpectMainState() {
+        using namespace kolv;
+        EXPECT_TRUE(ui.visible(MainPanel));
+        int menuShown = 0;
+        GetPanelAttribute(BkgndPanel, ATTR_MENU_BAR_VISIBLE, &menuShown);
+        EXPECT_EQ(menuShown, 1);
+        int tb = 0;
+        EXPECT_GE(Toolbar_GetAttribute(gToolbar, TOOLBAR_ATTR_VISIBLE, &tb), 0);
+        EXPECT_EQ(tb, 1);
+        EXPECT_EQ(CommPortOpen, 0) << "the serial port was left open";
+        for (int h : {measdisp, minmaxdisp, meandisp, meterdisp, harmonics, logdisp})
+            EXPECT_FALSE(h > 0 && ui.exists(h)) << "a window is open";
+    }
+
+    // The calls of the message panels, as "Error 7,10" and the like.
+    static std::vector<std::string> Messages() {
+        std::vector<std::string> out;
+        for (const auto& m : kolv::messageLog())
+            if (m.function != "TransferWindow")
+                out.push_back(m.function + " " + std::to_string(m.heading) + "," + std::to_string(m.text));
+        return out;
+    }
+
+    // The measurement-register reads the simulator answered.
+    int MeasurementReads() {
+        int n = 0;
+        for (const auto& r : sim->requests())
+            if (r.fc == 3 && r.reg == 100 && r.reply == "ok") ++n;
+        return n;
+    }
+
+    testutil::TempDir homeDir;
+    std::optional<testutil::ScopedEnv> home, project, port;
+    rt::ScopedFakeClock clk;
+    rt::test::Driver ui;
+};
+
+}  // namespace wincmds_test

@@ -1,0 +1,272 @@
+// The window commands in the shell against the simulated meter: the window
+// that opens, the refusals, and the link closed on every path without one.
+
+#include <algorithm>
+
+#include "wincmds_fixture.h"
+#include "link/TCP_Komm.h"
+
+using namespace kolv;
+using namespace wincmds_test;
+
+namespace {
+
+TEST_F(ShellTest, MeasurementsWindowOpensPollsAndReturnsToTheMainPanel) {
+    Choose(MenuMeas);
+    ASSERT_GT(measdisp, 0);
+    const int p = measdisp;
+    EXPECT_TRUE(ui.visible(p));
+    EXPECT_FALSE(ui.visible(MainPanel));
+    int menuShown = 1, tb = 1;
+    GetPanelAttribute(BkgndPanel, ATTR_MENU_BAR_VISIBLE, &menuShown);
+    Toolbar_GetAttribute(gToolbar, TOOLBAR_ATTR_VISIBLE, &tb);
+    EXPECT_EQ(menuShown, 0);
+    EXPECT_EQ(tb, 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(CommPortOpen, 1);
+
+    ui.advance(0.01);  // the first refresh comes at once
+    EXPECT_EQ(MeasurementReads(), 1);
+    EXPECT_FALSE(ui.text(p, MEAS_U1N).empty());
+    EXPECT_NE(ui.text(p, MEAS_U1N), "----");
+    ui.advance(2.0);
+    EXPECT_EQ(MeasurementReads(), 2);
+
+    ASSERT_TRUE(ui.commit(p, MEAS_CLOSE));
+    EXPECT_FALSE(ui.exists(p));
+    ExpectMainState();
+    sim->clearLog();
+    ui.advance(5.0);
+    EXPECT_EQ(MeasurementReads(), 0) << "the closed window still polls";
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A configuration that cannot be read: the link's error, then the main
+// panel as it was and the port closed, for every window command.
+TEST_F(ShellTest, FailedConfigurationReadClosesTheInterface) {
+    for (int item : std::initializer_list<int>{MenuMeas, MenuMinMax, MenuMean, MenuMeters, MenuHarmonicsU, MenuHarmonicsI}) {
+        SCOPED_TRACE(testing::Message() << "menu item " << item);
+        sim->command("silent 5 on");
+        messageLog().clear();
+        ui.then([&] { ui.answerPanel(PnlError, 4); });
+        Choose(item);
+        EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
+        EXPECT_EQ(status, 0);
+        const auto msgs = Messages();
+        ASSERT_FALSE(msgs.empty());
+        EXPECT_EQ(msgs.front().rfind("Error 0,", 0), 0u) << msgs.front();
+        EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "Error 7,10"), 0);
+        ExpectMainState();
+    }
+    EXPECT_TRUE(ui.messages().empty()) << "a window was refused before the device was read";
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+TEST_F(ShellTest, PortThatCannotOpenOpensNoWindow) {
+    port.emplace("KOLVDESK_COM1", "/nonexistent/tty");
+    ui.then([&] { ui.answerPanel(PnlError, 4); });
+    Choose(MenuMeas);
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
+    EXPECT_EQ(measdisp, 0);
+    EXPECT_TRUE(sim->requests().empty());
+    ExpectMainState();
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// Windows whose code is not in this build yet refuse after the device was
+// read: a message, the main panel untouched, the port closed.
+TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
+    struct Case {
+        int item;
+        int devType;
+        int panel;  // the window the command would open
+        const char* name;
+    };
+    const Case cases[] = {
+        {MenuMinMax, 1, PnlMinMax, "min/max values"},   {MenuMeters, 0, PnlMeters, "energy meters"},
+        {MenuMean, 1, PnlMeanExt, "mean values"},       {MenuMean, 0, PnlMeanBasic, "mean values"},
+        {MenuHarmonicsU, 1, PnlHarmonics, "harmonics"}, {MenuHarmonicsI, 1, PnlHarmonics, "harmonics"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "menu item " << c.item << ", model " << c.devType);
+        if (FindWindowOpener(c.panel)->init) continue;  // that window is built now
+        Device(c.devType, 0x0400);
+        const size_t before = ui.messages().size();
+        ui.answerMessage();
+        Choose(c.item);
+        EXPECT_EQ(status, 1) << "the configuration was not read first";
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        EXPECT_NE(ui.messages().back().text.find(c.name), std::string::npos) << ui.messages().back().text;
+        ExpectMainState();
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+TEST_F(ShellTest, HarmonicsRefusedOnTheBasicModel) {
+    Device(0, 0x0400);
+    ui.then([&] { ui.answerPanel(PnlError, 4); });
+    Choose(MenuHarmonicsU);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error 7,10"});
+    EXPECT_TRUE(ui.messages().empty()) << "refused as a missing window, not as the basic model";
+    EXPECT_EQ(harmonics, 0);
+    ExpectMainState();
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// The mean-value command opens the extended window on the extended model and
+// the basic one on the basic model (with a stand-in initialiser while the
+// window's own is not in this build).
+TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
+    EXPECT_EQ(MeanValuePanel(1), PnlMeanExt);
+    EXPECT_EQ(MeanValuePanel(0), PnlMeanBasic);
+
+    static int initialised = 0;
+    static int initItem = 0;
+    WindowOpener* ext = FindWindowOpener(PnlMeanExt);
+    WindowOpener* basic = FindWindowOpener(PnlMeanBasic);
+    ASSERT_TRUE(ext && basic);
+    auto savedExt = ext->init, savedBasic = basic->init;
+    if (!savedExt || !savedBasic) {
+        ext->init = basic->init = [](int item) {
+            ++initialised;
+            initItem = item;
+        };
+    }
+    for (int devType : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "model " << devType);
+        Device(devType, 0x0400);
+        initialised = 0;
+        Choose(MenuMean);
+        ASSERT_GT(meandisp, 0);
+        const rt::ui::Panel* p = rt::ui::panel(meandisp);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->resourceId, devType ? PnlMeanExt : PnlMeanBasic);
+        EXPECT_EQ(Lese.DevType(), devType);
+        if (!savedExt || !savedBasic) {
+            EXPECT_EQ(initialised, 1);
+            EXPECT_EQ(initItem, MenuMean);
+        }
+        EXPECT_FALSE(ui.visible(MainPanel));
+        EXPECT_EQ(CommPortOpen, 1) << "the window owns the open link";
+        DiscardPanel(meandisp);
+        meandisp = 0;
+        CloseInterface();
+        ShowMainPanel(0);
+    }
+    ext->init = savedExt;
+    basic->init = savedBasic;
+}
+
+// The logger command: its question when the configuration cannot be read or
+// the logger is off, and the link closed whenever no window opens.
+TEST_F(ShellTest, LoggerCommand) {
+    if (FindWindowOpener(PnlLogger)->init || FindWindowOpener(PnlLoggerOstra)->init)
+        GTEST_SKIP() << "the logger windows are built: their own tests take over";
+    struct Case {
+        const char* what;
+        int item;
+        int devType;
+        uint16_t logger;
+        bool silent;
+        int answer;        // Warnung: -1 not asked, 0 no, 1 yes
+        bool refusal;      // ends at the missing window
+        bool readsDevice;  // anything reached the meter
+    };
+    const Case cases[] = {
+        {"files only", MenuLoggerFileOnly, 1, 0x0400, false, -1, true, false},
+        {"logger active", MenuLoggerWithDevice, 0, 0x0400, false, -1, true, true},
+        {"logger off, no", MenuLoggerWithDevice, 0, 0x0000, false, 0, false, true},
+        {"logger off, yes", MenuLoggerWithDevice, 0, 0x0000, false, 1, true, true},
+        {"device silent, no", MenuLoggerWithDevice, 1, 0x0400, true, 0, false, true},
+        {"device silent, yes", MenuLoggerWithDevice, 1, 0x0400, true, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->command("silent 5 off");
+        Device(c.devType, c.logger);
+        if (c.silent) sim->command("silent 5 on");
+        sim->clearLog();
+        messageLog().clear();
+        const size_t before = ui.messages().size();
+        if (c.silent) ui.then([&] { ui.answerPanel(PnlError, 4); });
+        if (c.answer >= 0) ui.then([&] { ui.answerPanel(PnlWarning, c.answer ? 4 : 5); });
+        if (c.refusal) ui.answerMessage();
+        Choose(c.item);
+        EXPECT_EQ(ui.pendingSteps(), 0u);
+        const auto msgs = Messages();
+        EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "Warnung 3,3"), c.answer >= 0 ? 1 : 0);
+        EXPECT_EQ(ui.messages().size(), before + (c.refusal ? 1 : 0));
+        EXPECT_EQ(!sim->requests().empty(), c.readsDevice);
+        if (!c.silent && c.item == MenuLoggerWithDevice) {
+            bool statusRead = false;
+            for (const auto& r : sim->requests()) statusRead |= r.fc == 3 && r.reg == 950;
+            EXPECT_TRUE(statusRead);
+        }
+        ExpectMainState();
+    }
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// The same over Modbus/TCP through a gateway, whose wait for a reply runs the
+// event loop.
+std::string gatewayHost;
+const char* GatewayOfSim(int) { return gatewayHost.c_str(); }
+
+class GatewayShellTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() { sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5:extended"}); }
+    static void TearDownTestSuite() { sim.reset(); }
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (HasFatalFailure()) return;
+        gatewayHost = sim->host();
+        CommType = LinkGateway;
+        GatewayIndex = 0;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayOfSim;
+        TCPDevAddr = 5;
+        RecTimeout = 500;
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
+        CommType = LinkRS232;
+        TCPPort = DefaultTCPPort;
+    }
+};
+
+TEST_F(GatewayShellTest, MeasurementsWindowOpensPollsAndReturnsToTheMainPanel) {
+    Choose(MenuMeas);
+    ASSERT_GT(measdisp, 0);
+    const int p = measdisp;
+    EXPECT_FALSE(ui.visible(MainPanel));
+    ui.advance(0.01);
+    ui.advance(2.0);
+    EXPECT_EQ(MeasurementReads(), 2);
+    EXPECT_NE(ui.text(p, MEAS_U1N), "----");
+    ASSERT_TRUE(ui.commit(p, MEAS_CLOSE));
+    EXPECT_FALSE(ui.exists(p));
+    ExpectMainState();
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GatewayShellTest, FailedConfigurationReadOpensNoWindow) {
+    sim->command("silent 5 on");  // the gateway answers exception 0x0B for the unit
+    ui.then([&] { ui.answerPanel(PnlError, 4); });
+    Choose(MenuMeas);
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(measdisp, 0);
+    ExpectMainState();
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+TEST_F(ShellTest, CommandsAreRegistered) {
+    for (const char* name : {"CmMeasDisplay", "CmMinMaxDisplay", "CmMeanValueDisplay", "CmMetersDisplay",
+                             "CmHarmonicsDisp", "CmLoggerAcquisition", "CmHelpContents"})
+        EXPECT_NE(rt::findMenuCallback(name), nullptr) << name;
+}
+
+}  // namespace
