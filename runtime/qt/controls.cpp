@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -773,7 +774,18 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
     }
     case Kind::CommandButton: {
         auto* b = static_cast<QPushButton*>(w);
-        b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        QPixmap px;
+        if (!c.images.empty()) px.load(QString::fromStdString(c.images.front()));
+        if (!px.isNull()) {
+            // A picture button (the toolbar's): the picture, the label as its tip.
+            b->setIcon(QIcon(px));
+            b->setIconSize(QSize(std::max(8, c.width - 6), std::max(8, c.height - 6)));
+            b->setText(QString());
+            b->setToolTip(qs(c.label));
+        } else {
+            b->setIcon(QIcon());
+            b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        }
         applyTextColours(b, c, false);
         break;
     }
@@ -781,9 +793,9 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         auto* l = static_cast<QLabel*>(w);
         // A picture holds the name of its image file as its value, when it has one.
         const std::string* sv = std::get_if<std::string>(&c.value);
-        std::string file = sv ? *sv : "";
+        std::string file = !c.images.empty() ? c.images.front() : sv ? rt::resourcePath(*sv) : "";
         QPixmap px;
-        if (!file.empty()) px.load(QString::fromStdString(rt::resourcePath(file)));
+        if (!file.empty()) px.load(QString::fromStdString(file));
         if (!px.isNull()) l->setPixmap(px.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else l->setText(qs(c.label));
         break;

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +138,19 @@ TEST_F(Events, TreeContextMenuAndImages) {
     EXPECT_EQ(shown, (QStringList{"Read device", "-", "Connect"}));
     ASSERT_EQ(gCtx, std::vector<int>{third});
     EXPECT_EQ(first, 1);
+
+    // A command button with a picture (the toolbar's): the picture, the label as its tip.
+    int btn = NewCtrl(h, CTRL_COMMAND_BUTTON, "Print", 200, 20);
+    SetCtrlAttribute(h, btn, ATTR_WIDTH, 26);
+    SetCtrlAttribute(h, btn, ATTR_HEIGHT, 26);
+    int bm2 = 0;
+    ASSERT_EQ(GetBitmapFromFile(png.string().c_str(), &bm2), 0);
+    AddTreeImage(h, btn, bm2);
+    auto* pb = qobject_cast<QPushButton*>(rt::qt::controlWidget(h, btn));
+    ASSERT_NE(pb, nullptr);
+    EXPECT_FALSE(pb->icon().isNull());
+    EXPECT_TRUE(pb->text().isEmpty());
+    EXPECT_EQ(pb->toolTip(), "Print");
     std::filesystem::remove(png);
 }
 
