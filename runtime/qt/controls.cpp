@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,11 +100,10 @@ public:
         double v = std::clamp(value(), minimum(), maximum());
         double cur = 0;
         rt::ui::detail::toDouble(c->value, &cur);
-        if (v == cur && !stepped_) {
-            setValue(v);
+        if (v == cur) {
+            setValue(v);   // shows the clamped value again
             return;
         }
-        stepped_ = false;
         if (c->dataType == rt::ui::DataType::Int) postValue(Input::Commit, panel_, ctrl_, static_cast<int>(std::lround(v)));
         else postValue(Input::Commit, panel_, ctrl_, v);
     }
@@ -123,7 +123,6 @@ public:
         double v = text.trimmed().toDouble(&ok);
         return ok ? std::clamp(v, minimum(), maximum()) : value();
     }
-    bool stepped_ = false;
 
 private:
     int panel_, ctrl_;
@@ -191,7 +190,7 @@ protected:
         g.setRenderHint(QPainter::Antialiasing);
         int d = std::max(4, std::min(width(), height()) - 2);
         QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
-        QColor onColour = colour(intAttr(*c, 1200, VAL_RED));   // on colour, when the resource gives one
+        const QColor onColour(0, 200, 0);
         QColor offColour = onColour.darker(300);
         QRadialGradient grad(r.center() - QPointF(d / 5.0, d / 5.0), d / 1.5);
         QColor base = on ? onColour : offColour;
@@ -324,7 +323,9 @@ protected:
             QAction* a = m.addAction(qs(it.label));
             a->setData(it.id);
         }
-        QAction* chosen = m.exec(e->globalPos());
+        QAction* chosen = nullptr;
+        QObject::connect(&m, &QMenu::triggered, &m, [&chosen](QAction* a) { chosen = a; });
+        m.exec(e->globalPos());
         if (!chosen) return;
         Input in;
         in.type = Input::CtxMenu;
@@ -347,8 +348,11 @@ public:
     Table(int panel, int ctrl, QWidget* parent) : QTableWidget(parent), panel_(panel), ctrl_(ctrl) {
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
+        // The geometry the model sizes the table by (visible rows and columns).
         verticalHeader()->setDefaultSectionSize(rt::ui::kTableRowHeight);
+        verticalHeader()->setFixedWidth(rt::ui::kTableHeaderWidth);
         horizontalHeader()->setDefaultSectionSize(rt::ui::kTableColumnWidth);
+        horizontalHeader()->setFixedHeight(rt::ui::kTableHeaderHeight);
         connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) { SetActiveTableCell(panel_, ctrl_, MakePoint(c + 1, r + 1)); });
     }
 
@@ -748,6 +752,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         b->setChecked(on != 0);
         b->setEnabled(!c.dimmed && hot);
         applyTextColours(b, c, false);
+        if (c.attrs.count(ATTR_CHECK_COLOR)) {
+            // The box in its colour (the profile window's channel boxes show their curve colour).
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::Base, colour(intAttr(c, ATTR_CHECK_COLOR, VAL_WHITE)));
+            b->setPalette(pal);
+        }
         break;
     }
     case Kind::Slider: {
@@ -764,7 +774,18 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
     }
     case Kind::CommandButton: {
         auto* b = static_cast<QPushButton*>(w);
-        b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        QPixmap px;
+        if (!c.images.empty()) px.load(QString::fromStdString(c.images.front()));
+        if (!px.isNull()) {
+            // A picture button (the toolbar's): the picture, the label as its tip.
+            b->setIcon(QIcon(px));
+            b->setIconSize(QSize(std::max(8, c.width - 6), std::max(8, c.height - 6)));
+            b->setText(QString());
+            b->setToolTip(qs(c.label));
+        } else {
+            b->setIcon(QIcon());
+            b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        }
         applyTextColours(b, c, false);
         break;
     }
@@ -772,9 +793,9 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         auto* l = static_cast<QLabel*>(w);
         // A picture holds the name of its image file as its value, when it has one.
         const std::string* sv = std::get_if<std::string>(&c.value);
-        std::string file = sv ? *sv : "";
+        std::string file = !c.images.empty() ? c.images.front() : sv ? rt::resourcePath(*sv) : "";
         QPixmap px;
-        if (!file.empty()) px.load(QString::fromStdString(rt::resourcePath(file)));
+        if (!file.empty()) px.load(QString::fromStdString(file));
         if (!px.isNull()) l->setPixmap(px.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else l->setText(qs(c.label));
         break;

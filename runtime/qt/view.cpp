@@ -228,7 +228,8 @@ void QtView::place(PanelWidget* w, const Panel& p) {
         top = g.y();
     }
     w->applying = true;
-    if (w->geometry() != QRect(left, top, p.width, p.height)) w->setGeometry(left, top, p.width, p.height);
+    bool zoomed = asWindow && (w->isMaximized() || w->isMinimized());
+    if (!zoomed && w->geometry() != QRect(left, top, p.width, p.height)) w->setGeometry(left, top, p.width, p.height);
     w->applying = false;
 }
 
@@ -239,15 +240,24 @@ void QtView::sync(int h) {
     place(w, *p);
     w->setWindowTitle(qs(p->title));
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
+    bool appeared = false;
     if (p->visible && !w->isVisible()) {
         w->show();
         w->raise();
-        if (w->asWindow && p->zoom == VAL_MAXIMIZE) w->showMaximized();
-        showNow(w);
+        appeared = true;
     } else if (!p->visible && w->isVisible()) {
         w->hide();
     }
-    if (w->asWindow && p->zoom == VAL_MINIMIZE && w->isVisible()) w->showMinimized();
+    if (w->asWindow && w->isVisible() && p->zoom != w->appliedZoom) {
+        // The window's zoom follows when the program changes the panel's (the
+        // window manager then reports the real size as a resize, which reaches
+        // the panel callback); what the user does with the window stays.
+        w->appliedZoom = p->zoom;
+        if (p->zoom == VAL_MAXIMIZE) w->showMaximized();
+        else if (p->zoom == VAL_MINIMIZE) w->showMinimized();
+        else w->showNormal();
+    }
+    if (appeared) showNow(w);
 }
 
 // Paints a panel that just appeared before the program goes on, processing
