@@ -350,7 +350,7 @@ public:
     Table(int panel, int ctrl, QWidget* parent) : QTableWidget(parent), panel_(panel), ctrl_(ctrl) {
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWordWrap(false);   // a cell breaks its text at its own line ends only
         // The geometry the model sizes the table by (visible rows and columns).
         verticalHeader()->setDefaultSectionSize(rt::ui::kTableRowHeight);
         verticalHeader()->setFixedWidth(rt::ui::kTableHeaderWidth);
@@ -632,6 +632,9 @@ static void applyTextColours(QWidget* w, const Control& c, bool background) {
     w->setFont(textFont(c.attrs, base));
 }
 
+// The size a table cell's text needs (QSize), kept with the item.
+constexpr int kCellSize = Qt::UserRole + 1;
+
 static double rangeMin(const Control& c) { return c.hasRange ? c.minValue : -1e15; }
 static double rangeMax(const Control& c) { return c.hasRange ? c.maxValue : 1e15; }
 
@@ -740,6 +743,9 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         if (t->rowCount() != c.rows()) t->setRowCount(c.rows());
         if (t->columnCount() != c.cols()) t->setColumnCount(c.cols());
         QFont base = pw->font();
+        // A column is as wide as its widest line (so "PFmin.inc.ind" and
+        // "PFmin.inc.cap" are not cut to the same text).
+        std::vector<int> colNeed(static_cast<std::size_t>(c.cols()), rt::ui::kTableColumnWidth);
         for (int r = 0; r < c.rows(); ++r) {
             const auto& ra = c.rowAttrs[static_cast<std::size_t>(r)];
             std::string lbl = textAttr(ra, ATTR_LABEL_TEXT);
@@ -763,19 +769,37 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
                     rt::ui::detail::toDouble(cell.value, &d);
                     s = QString::number(d, 'f', std::clamp(intAttr(cell.attrs, ATTR_PRECISION, c.precision), 0, 15));
                 }
-                if (it->text() != s) it->setText(s);
+                bool remeasure = !it->data(kCellSize).isValid();
+                if (it->text() != s) {
+                    it->setText(s);
+                    remeasure = true;
+                }
                 QFont f = textFont(cell.attrs, base);
-                if (it->font() != f) it->setFont(f);
+                if (it->font() != f) {
+                    it->setFont(f);
+                    remeasure = true;
+                }
                 QBrush bg(colour(intAttr(cell.attrs, ATTR_TEXT_BGCOLOR, VAL_WHITE)));
                 if (it->background() != bg) it->setBackground(bg);
                 QBrush fg(colour(intAttr(cell.attrs, ATTR_TEXT_COLOR, VAL_BLACK)));
                 if (it->foreground() != fg) it->setForeground(fg);
                 if (it->textAlignment() != Qt::AlignCenter) it->setTextAlignment(Qt::AlignCenter);
-                need = std::max(need, static_cast<int>(s.count('\n') + 1) * QFontMetrics(f).lineSpacing());
+                if (remeasure) {
+                    // The size its text needs: every line, in its font (kept with the cell).
+                    QFontMetrics fm(f);
+                    int wNeed = 0;
+                    for (const QString& line : s.split('\n')) wNeed = std::max(wNeed, fm.horizontalAdvance(line));
+                    it->setData(kCellSize, QSize(wNeed + 12, static_cast<int>(s.count('\n') + 1) * fm.lineSpacing()));
+                }
+                const QSize cellNeed = it->data(kCellSize).toSize();
+                need = std::max(need, cellNeed.height());
+                colNeed[static_cast<std::size_t>(col)] = std::max(colNeed[static_cast<std::size_t>(col)], cellNeed.width());
             }
-            int rh = std::max(rt::ui::kTableRowHeight, need + 4);
+            int rh = std::max(rt::ui::kTableRowHeight, need + 6);
             if (t->rowHeight(r) != rh) t->setRowHeight(r, rh);
         }
+        for (int col = 0; col < c.cols(); ++col)
+            if (t->columnWidth(col) != colNeed[static_cast<std::size_t>(col)]) t->setColumnWidth(col, colNeed[static_cast<std::size_t>(col)]);
         // The visible rows and columns are shown whole, however tall the rows
         // have grown (the model counts kTableRowHeight per row).
         const int visRows = intAttr(c, ATTR_VISIBLE_ROWS, 0), visCols = intAttr(c, ATTR_VISIBLE_COLUMNS, 0);
@@ -792,6 +816,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
             for (int col = 0; col < visCols; ++col) wid += col < c.cols() ? t->columnWidth(col) : rt::ui::kTableColumnWidth;
             if (visRows > 0 && c.rows() > visRows) wid += t->verticalScrollBar()->sizeHint().width();
         }
+        // A scroll bar only where rows or columns lie beyond the visible ones.
+        auto policy = [](bool more) { return more ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; };
+        if (visRows > 0 && t->verticalScrollBarPolicy() != policy(c.rows() > visRows))
+            t->setVerticalScrollBarPolicy(policy(c.rows() > visRows));
+        if (visCols > 0 && t->horizontalScrollBarPolicy() != policy(c.cols() > visCols))
+            t->setHorizontalScrollBarPolicy(policy(c.cols() > visCols));
         if (t->geometry() != QRect(c.left, c.top, wid, hgt)) t->setGeometry(c.left, c.top, wid, hgt);
         if (c.rows() > 0 && c.cols() > 0) {
             // The active cell moves without touching the selection.

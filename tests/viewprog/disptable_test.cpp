@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <filesystem>
+
 #include "app/DeviceConfig.h"
 #include "app/DispMode.h"
 #include "app/Kolv.h"
@@ -176,6 +178,47 @@ TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
     });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(dispmode, 0);
+}
+
+// Printing shows all 24 rows (the last holds the harmonics of I3 up to
+// H15.I3) without the print and close buttons; afterwards the table has its
+// row count and the buttons back.
+TEST_F(DispTableView, PrintShowsEveryRowAndRestoresTheRowCount) {
+    testutil::TempDir out;
+    const std::string pdf = out.file("pages.pdf");
+    testutil::ScopedEnv printTo("KOLVDESK_PRINT_TO", pdf.c_str());
+    openEditor();
+    int rowsBefore = 0, heightBefore = 0;
+    then([&] {
+        QTableWidget* t = table();
+        ASSERT_NE(t, nullptr);
+        GetCtrlAttribute(dispmode, DispTable, ATTR_VISIBLE_ROWS, &rowsBefore);
+        ASSERT_LT(rowsBefore, 24);
+        heightBefore = t->height();
+        auto* print = widget<QPushButton>(dispmode, DispPrint);
+        ASSERT_NE(print, nullptr);
+        QTest::mouseClick(print, Qt::LeftButton);
+    });
+    then([&] {
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::string text = sh("pdftotext -layout '" + pdf + "' - 2>&1");
+        for (const char* s : {"U1", "IN max", "H2.I1", "H15.I2", "H15.I3", "Clear", "Display mode"})
+            EXPECT_NE(text.find(s), std::string::npos) << s << " is not printed:\n" << text;
+        EXPECT_EQ(text.find("Close"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Print"), std::string::npos) << text;
+        int rows = 0;
+        GetCtrlAttribute(dispmode, DispTable, ATTR_VISIBLE_ROWS, &rows);
+        EXPECT_EQ(rows, rowsBefore);
+        EXPECT_EQ(table()->height(), heightBefore);
+        EXPECT_TRUE(widget<QPushButton>(dispmode, DispPrint)->isVisible());
+        EXPECT_TRUE(widget<QPushButton>(dispmode, DispClose)->isVisible());
+        QWidget* panel = rt::qt::panelWidget(dispmode);
+        int w = 0, h = 0;
+        GetPanelAttribute(dispmode, ATTR_WIDTH, &w);
+        GetPanelAttribute(dispmode, ATTR_HEIGHT, &h);
+        EXPECT_EQ(panel->size(), QSize(w, h));
+    });
+    EXPECT_EQ(run(), 0);
 }
 
 }  // namespace
