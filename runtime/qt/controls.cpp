@@ -351,6 +351,7 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
         setWordWrap(false);   // a cell breaks its text at its own line ends only
+        setTabKeyNavigation(false);   // Tab goes on to the next control
         // The geometry the model sizes the table by (visible rows and columns).
         verticalHeader()->setDefaultSectionSize(rt::ui::kTableRowHeight);
         verticalHeader()->setFixedWidth(rt::ui::kTableHeaderWidth);

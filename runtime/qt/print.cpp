@@ -28,7 +28,15 @@ public:
     // The size the panel is printed at.
     static QSize printedSize(const QWidget* w) {
         if (w->isWindow() && w->isVisible()) return w->size();
-        QRect all = w->childrenRect() | QRect(QPoint(0, 0), w->size());
+        QRect all(QPoint(0, 0), w->size());
+        auto* pw = dynamic_cast<const PanelWidget*>(w);
+        if (!pw) return all.size();
+        // The controls themselves (a label box may reach past the panel
+        // with nothing in it) and the child panels.
+        for (const auto& [id, v] : pw->ctrls)
+            if (v.body && v.body->isVisibleTo(w)) all |= v.body->geometry();
+        for (const QWidget* ch : w->findChildren<PanelWidget*>(Qt::FindDirectChildrenOnly))
+            if (ch->isVisibleTo(w)) all |= ch->geometry();
         return QSize(all.right() + 1, all.bottom() + 1);
     }
     explicit WholePanel(QWidget* w) : w_(w), size_(w->size()) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QVariant>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -161,6 +162,8 @@ private:
     std::map<int, QPointer<PanelWidget>> panels_;
     bool waitCursor_ = false;
 };
+
+constexpr qint64 kTablePaintMs = 40;
 
 QtView& theView() {
     static QtView v;
@@ -433,8 +436,26 @@ void QtView::changed(Change what, int panel, int ctrl) {
         if (it == w->ctrls.end()) it = w->ctrls.emplace(ctrl, buildControl(w, *c)).first;
         updateControl(w, *c, it->second);
         // Shown at once, also when the program blocks next (Delay, serial I/O).
+        // A table filled cell by cell (hundreds of calls in a row) is painted
+        // at most every kTablePaintMs; the changes in between are painted with
+        // the next one or when the loop next runs.
         if (w->isVisible()) {
-            if (it->second.body && it->second.body->isVisible()) it->second.body->repaint();
+            if (QWidget* b = it->second.body; b && b->isVisible()) {
+                if (c->kind == Kind::Table) {
+                    static QElapsedTimer clock;
+                    if (!clock.isValid()) clock.start();
+                    const qint64 now = clock.elapsed();
+                    const QVariant last = b->property("kolvPaintedAt");
+                    if (last.isValid() && now - last.toLongLong() < kTablePaintMs) {
+                        b->update();
+                    } else {
+                        b->setProperty("kolvPaintedAt", now);
+                        b->repaint();
+                    }
+                } else {
+                    b->repaint();
+                }
+            }
             if (it->second.label && it->second.label->isVisible()) it->second.label->repaint();
         }
         return;
