@@ -32,10 +32,12 @@ function(kolv_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# kolv_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [ENV K=V...])
-# A GoogleTest program whose cases CTest discovers one by one.
+# kolv_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [ENV K=V...] [LOCK resource])
+# A GoogleTest program whose cases CTest discovers one by one. LOCK names a
+# resource (a fixed port, say) that its cases may not share with other tests
+# holding the same lock while they run in parallel.
 function(kolv_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -44,7 +46,11 @@ function(kolv_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(_lock)
+  if(T_LOCK)
+    set(_lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" ${_lock})
 endfunction()

@@ -8,6 +8,7 @@
 // 1: "Kolv.ini", 2: "KolvTCP.ini", 3: "KolvDEV.ini"); the rest is its content.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,9 +30,11 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
+void fail(int line) {
+    std::fprintf(stderr, "settings_fuzz: check at line %d failed\n", line);
+    std::abort();
 }
+#define check(ok) ((ok) ? (void)0 : fail(__LINE__))
 
 template <std::size_t N>
 bool terminated(const char (&slot)[N]) {
@@ -63,11 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string path = dir + "/input.Ko0";
         check(rt::writeFileAtomic(path, content));
         DeviceConfig r;
+        const int linkBefore = CommType;
         const int ok = OpenConfigFile(path.c_str(), r);
         check(ok == 0 || ok == 1);
         check(::memchr(r.Description(), 0, DeviceConfig::DescriptionSize) != nullptr);
         check(Netzart(r) >= 0 && Netzart(r) <= 2);
-        check(CommType == LinkRS232 || CommType == LinkOstrabox || ok == 0);
+        // A value line that stops before the comm-byte column keeps the link.
+        check(CommType == LinkRS232 || CommType == LinkOstrabox || CommType == linkBefore);
+        check(ok == 1 || CommType == linkBefore);
         return 0;
     }
     const char* names[] = {IniFileName, IniFileNameTCP, IniFileNameDev};

@@ -10,7 +10,9 @@
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
@@ -99,11 +102,10 @@ public:
         double v = std::clamp(value(), minimum(), maximum());
         double cur = 0;
         rt::ui::detail::toDouble(c->value, &cur);
-        if (v == cur && !stepped_) {
-            setValue(v);
+        if (v == cur) {
+            setValue(v);   // shows the clamped value again
             return;
         }
-        stepped_ = false;
         if (c->dataType == rt::ui::DataType::Int) postValue(Input::Commit, panel_, ctrl_, static_cast<int>(std::lround(v)));
         else postValue(Input::Commit, panel_, ctrl_, v);
     }
@@ -123,7 +125,6 @@ public:
         double v = text.trimmed().toDouble(&ok);
         return ok ? std::clamp(v, minimum(), maximum()) : value();
     }
-    bool stepped_ = false;
 
 private:
     int panel_, ctrl_;
@@ -191,7 +192,7 @@ protected:
         g.setRenderHint(QPainter::Antialiasing);
         int d = std::max(4, std::min(width(), height()) - 2);
         QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
-        QColor onColour = colour(intAttr(*c, 1200, VAL_RED));   // on colour, when the resource gives one
+        const QColor onColour(0, 200, 0);
         QColor offColour = onColour.darker(300);
         QRadialGradient grad(r.center() - QPointF(d / 5.0, d / 5.0), d / 1.5);
         QColor base = on ? onColour : offColour;
@@ -324,7 +325,9 @@ protected:
             QAction* a = m.addAction(qs(it.label));
             a->setData(it.id);
         }
-        QAction* chosen = m.exec(e->globalPos());
+        QAction* chosen = nullptr;
+        QObject::connect(&m, &QMenu::triggered, &m, [&chosen](QAction* a) { chosen = a; });
+        m.exec(e->globalPos());
         if (!chosen) return;
         Input in;
         in.type = Input::CtxMenu;
@@ -347,16 +350,59 @@ public:
     Table(int panel, int ctrl, QWidget* parent) : QTableWidget(parent), panel_(panel), ctrl_(ctrl) {
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ContiguousSelection);
+        setWordWrap(false);   // a cell breaks its text at its own line ends only
+        setTabKeyNavigation(false);   // Tab goes on to the next control
+        // The geometry the model sizes the table by (visible rows and columns).
         verticalHeader()->setDefaultSectionSize(rt::ui::kTableRowHeight);
+        verticalHeader()->setFixedWidth(rt::ui::kTableHeaderWidth);
         horizontalHeader()->setDefaultSectionSize(rt::ui::kTableColumnWidth);
-        connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) { SetActiveTableCell(panel_, ctrl_, MakePoint(c + 1, r + 1)); });
+        horizontalHeader()->setFixedHeight(rt::ui::kTableHeaderHeight);
+        // The active cell is the one the user pressed (a shift-click extends
+        // the selection and leaves it), or the one moved to with the keys
+        // Qt handles itself (page up / down, home, end).
+        connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) {
+            if (!shiftPress_) SetActiveTableCell(panel_, ctrl_, MakePoint(c + 1, r + 1));
+        });
+        // The selection rectangle the user makes is the model's (a change by
+        // code comes with the signals blocked).
+        connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
+            QModelIndex cur = currentIndex();
+            if (followCurrent_ && cur.isValid())
+                SetActiveTableCell(panel_, ctrl_, MakePoint(cur.column() + 1, cur.row() + 1));
+            SetTableSelection(panel_, ctrl_, shownSelection(this));
+        });
+    }
+    // The selection the widget shows, as the model's rectangle (empty: 0, 0, 0, 0).
+    static Rect shownSelection(const QTableWidget* t) {
+        auto ranges = t->selectedRanges();
+        if (ranges.isEmpty()) return MakeRect(0, 0, 0, 0);
+        int top = ranges.first().topRow(), left = ranges.first().leftColumn();
+        int bottom = ranges.first().bottomRow(), right = ranges.first().rightColumn();
+        for (const auto& r : ranges) {
+            top = std::min(top, r.topRow());
+            left = std::min(left, r.leftColumn());
+            bottom = std::max(bottom, r.bottomRow());
+            right = std::max(right, r.rightColumn());
+        }
+        return MakeRect(top + 1, left + 1, bottom - top + 1, right - left + 1);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         int k = modelKey(e);
-        if (!k) return QTableWidget::keyPressEvent(e);
-        postKey(panel_, ctrl_, k);
+        // Enter, the arrows and character keys go to the program (its
+        // callback may swallow them); nothing is typed into a cell here.
+        if (k) return postKey(panel_, ctrl_, k);
+        followCurrent_ = true;
+        QTableWidget::keyPressEvent(e);
+        followCurrent_ = false;
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        shiftPress_ = (e->modifiers() & Qt::ShiftModifier) != 0;
+        followCurrent_ = !shiftPress_;
+        QTableWidget::mousePressEvent(e);
+        followCurrent_ = false;
+        shiftPress_ = false;
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QModelIndex ix = indexAt(e->position().toPoint());
@@ -364,18 +410,11 @@ protected:
         SetActiveTableCell(panel_, ctrl_, MakePoint(ix.column() + 1, ix.row() + 1));
         post(Input::DoubleClick, panel_, ctrl_);
     }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QTableWidget::mouseReleaseEvent(e);
-        auto ranges = selectedRanges();
-        if (ranges.isEmpty()) SetTableSelection(panel_, ctrl_, MakeRect(0, 0, 0, 0));
-        else {
-            const auto& r = ranges.first();
-            SetTableSelection(panel_, ctrl_, MakeRect(r.topRow() + 1, r.leftColumn() + 1, r.rowCount(), r.columnCount()));
-        }
-    }
 
 private:
     int panel_, ctrl_;
+    bool shiftPress_ = false;     // inside a press with shift held
+    bool followCurrent_ = false;  // Qt's current cell becomes the active cell
 };
 
 // ---- graph ------------------------------------------------------------------------
@@ -594,6 +633,9 @@ static void applyTextColours(QWidget* w, const Control& c, bool background) {
     w->setFont(textFont(c.attrs, base));
 }
 
+// The size a table cell's text needs (QSize), kept with the item.
+constexpr int kCellSize = Qt::UserRole + 1;
+
 static double rangeMin(const Control& c) { return c.hasRange ? c.minValue : -1e15; }
 static double rangeMax(const Control& c) { return c.hasRange ? c.maxValue : 1e15; }
 
@@ -601,7 +643,7 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
     QWidget* w = v.body;
     if (!w) return;
     const bool hot = c.mode != VAL_INDICATOR;
-    w->setGeometry(c.left, c.top, std::max(1, c.width), std::max(1, c.height));
+    if (c.kind != Kind::Table) w->setGeometry(c.left, c.top, std::max(1, c.width), std::max(1, c.height));   // a table sizes itself below
     w->setVisible(c.visible);
     w->setEnabled(!c.dimmed);
     if (v.label) {
@@ -702,6 +744,9 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         if (t->rowCount() != c.rows()) t->setRowCount(c.rows());
         if (t->columnCount() != c.cols()) t->setColumnCount(c.cols());
         QFont base = pw->font();
+        // A column is as wide as its widest line (so "PFmin.inc.ind" and
+        // "PFmin.inc.cap" are not cut to the same text).
+        std::vector<int> colNeed(static_cast<std::size_t>(c.cols()), rt::ui::kTableColumnWidth);
         for (int r = 0; r < c.rows(); ++r) {
             const auto& ra = c.rowAttrs[static_cast<std::size_t>(r)];
             std::string lbl = textAttr(ra, ATTR_LABEL_TEXT);
@@ -709,10 +754,11 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
             if (!h) t->setVerticalHeaderItem(r, h = new QTableWidgetItem);
             h->setText(lbl.empty() ? QString::number(r + 1) : qs(lbl));
             QFont hf = base;
-            if (intAttr(ra, ATTR_LABEL_POINT_SIZE, 0) > 0) hf.setPixelSize(intAttr(ra, ATTR_LABEL_POINT_SIZE, 12));
+            if (intAttr(ra, ATTR_LABEL_POINT_SIZE, 0) > 0) hf.setPixelSize(std::clamp(intAttr(ra, ATTR_LABEL_POINT_SIZE, 12), 4, 200));
             if (intAttr(ra, ATTR_LABEL_BOLD, 0)) hf.setBold(true);
             h->setFont(hf);
-            int maxLines = 1;
+            // The row is as tall as its tallest text: every line of every cell.
+            int need = static_cast<int>(h->text().count('\n') + 1) * QFontMetrics(hf).lineSpacing();
             for (int col = 0; col < c.cols(); ++col) {
                 const auto& cell = c.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
                 auto* it = t->item(r, col);
@@ -724,16 +770,76 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
                     rt::ui::detail::toDouble(cell.value, &d);
                     s = QString::number(d, 'f', std::clamp(intAttr(cell.attrs, ATTR_PRECISION, c.precision), 0, 15));
                 }
-                it->setText(s);
-                maxLines = std::max<int>(maxLines, static_cast<int>(s.count('\n')) + 1);
-                it->setFont(textFont(cell.attrs, base));
-                it->setBackground(colour(intAttr(cell.attrs, ATTR_TEXT_BGCOLOR, VAL_WHITE)));
-                it->setForeground(colour(intAttr(cell.attrs, ATTR_TEXT_COLOR, VAL_BLACK)));
-                it->setTextAlignment(Qt::AlignCenter);
+                bool remeasure = !it->data(kCellSize).isValid();
+                if (it->text() != s) {
+                    it->setText(s);
+                    remeasure = true;
+                }
+                QFont f = textFont(cell.attrs, base);
+                if (it->font() != f) {
+                    it->setFont(f);
+                    remeasure = true;
+                }
+                QBrush bg(colour(intAttr(cell.attrs, ATTR_TEXT_BGCOLOR, VAL_WHITE)));
+                if (it->background() != bg) it->setBackground(bg);
+                QBrush fg(colour(intAttr(cell.attrs, ATTR_TEXT_COLOR, VAL_BLACK)));
+                if (it->foreground() != fg) it->setForeground(fg);
+                if (it->textAlignment() != Qt::AlignCenter) it->setTextAlignment(Qt::AlignCenter);
+                if (remeasure) {
+                    // The size its text needs: every line, in its font (kept with the cell).
+                    QFontMetrics fm(f);
+                    int wNeed = 0;
+                    for (const QString& line : s.split('\n')) wNeed = std::max(wNeed, fm.horizontalAdvance(line));
+                    it->setData(kCellSize, QSize(wNeed + 12, static_cast<int>(s.count('\n') + 1) * fm.lineSpacing()));
+                }
+                const QSize cellNeed = it->data(kCellSize).toSize();
+                need = std::max(need, cellNeed.height());
+                colNeed[static_cast<std::size_t>(col)] = std::max(colNeed[static_cast<std::size_t>(col)], cellNeed.width());
             }
-            if (maxLines > 1) t->setRowHeight(r, std::max(rt::ui::kTableRowHeight, maxLines * (t->fontMetrics().height() + 1)));
+            int rh = std::max(rt::ui::kTableRowHeight, need + 6);
+            if (t->rowHeight(r) != rh) t->setRowHeight(r, rh);
         }
-        if (c.rows() > 0 && c.cols() > 0) t->setCurrentCell(c.activeRow - 1, c.activeCol - 1);
+        for (int col = 0; col < c.cols(); ++col)
+            if (t->columnWidth(col) != colNeed[static_cast<std::size_t>(col)]) t->setColumnWidth(col, colNeed[static_cast<std::size_t>(col)]);
+        // The visible rows and columns are shown whole, however tall the rows
+        // have grown (the model counts kTableRowHeight per row).
+        const int visRows = intAttr(c, ATTR_VISIBLE_ROWS, 0), visCols = intAttr(c, ATTR_VISIBLE_COLUMNS, 0);
+        const int frame = 2 * t->frameWidth();
+        int wid = std::max(1, c.width), hgt = std::max(1, c.height);
+        if (visRows > 0) {
+            hgt = frame + rt::ui::kTableHeaderHeight;
+            for (int r = 0; r < visRows; ++r) hgt += r < c.rows() ? t->rowHeight(r) : rt::ui::kTableRowHeight;
+            bool moreCols = visCols > 0 ? c.cols() > visCols : false;
+            if (moreCols) hgt += t->horizontalScrollBar()->sizeHint().height();
+        }
+        if (visCols > 0) {
+            wid = frame + rt::ui::kTableHeaderWidth;
+            for (int col = 0; col < visCols; ++col) wid += col < c.cols() ? t->columnWidth(col) : rt::ui::kTableColumnWidth;
+            if (visRows > 0 && c.rows() > visRows) wid += t->verticalScrollBar()->sizeHint().width();
+        }
+        // A scroll bar only where rows or columns lie beyond the visible ones.
+        auto policy = [](bool more) { return more ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; };
+        if (visRows > 0 && t->verticalScrollBarPolicy() != policy(c.rows() > visRows))
+            t->setVerticalScrollBarPolicy(policy(c.rows() > visRows));
+        if (visCols > 0 && t->horizontalScrollBarPolicy() != policy(c.cols() > visCols))
+            t->setHorizontalScrollBarPolicy(policy(c.cols() > visCols));
+        if (t->geometry() != QRect(c.left, c.top, wid, hgt)) t->setGeometry(c.left, c.top, wid, hgt);
+        if (c.rows() > 0 && c.cols() > 0) {
+            // The active cell moves without touching the selection.
+            QModelIndex ix = t->model()->index(std::clamp(c.activeRow, 1, c.rows()) - 1, std::clamp(c.activeCol, 1, c.cols()) - 1);
+            if (t->currentIndex() != ix) t->selectionModel()->setCurrentIndex(ix, QItemSelectionModel::NoUpdate);
+        }
+        // The selection rectangle the program set (or the user made).
+        Rect shown = Table::shownSelection(t);
+        Rect want{c.selTop, c.selLeft, c.selHeight, c.selWidth};
+        int bottom = std::min(want.top + want.height - 1, c.rows()), right = std::min(want.left + want.width - 1, c.cols());
+        bool none = want.height <= 0 || want.width <= 0 || want.top < 1 || want.left < 1 || bottom < want.top || right < want.left;
+        if (none) want = MakeRect(0, 0, 0, 0);
+        else want = MakeRect(want.top, want.left, bottom - want.top + 1, right - want.left + 1);
+        if (shown.top != want.top || shown.left != want.left || shown.height != want.height || shown.width != want.width) {
+            t->clearSelection();
+            if (!none) t->setRangeSelected(QTableWidgetSelectionRange(want.top - 1, want.left - 1, bottom - 1, right - 1), true);
+        }
         break;
     }
     case Kind::Led: case Kind::Graph: case Kind::Tree:
@@ -748,6 +854,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         b->setChecked(on != 0);
         b->setEnabled(!c.dimmed && hot);
         applyTextColours(b, c, false);
+        if (c.attrs.count(ATTR_CHECK_COLOR)) {
+            // The box in its colour (the profile window's channel boxes show their curve colour).
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::Base, colour(intAttr(c, ATTR_CHECK_COLOR, VAL_WHITE)));
+            b->setPalette(pal);
+        }
         break;
     }
     case Kind::Slider: {
@@ -764,7 +876,18 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
     }
     case Kind::CommandButton: {
         auto* b = static_cast<QPushButton*>(w);
-        b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        QPixmap px;
+        if (!c.images.empty()) px.load(QString::fromStdString(c.images.front()));
+        if (!px.isNull()) {
+            // A picture button (the toolbar's): the picture, the label as its tip.
+            b->setIcon(QIcon(px));
+            b->setIconSize(QSize(std::max(8, c.width - 6), std::max(8, c.height - 6)));
+            b->setText(QString());
+            b->setToolTip(qs(c.label));
+        } else {
+            b->setIcon(QIcon());
+            b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
+        }
         applyTextColours(b, c, false);
         break;
     }
@@ -772,9 +895,9 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         auto* l = static_cast<QLabel*>(w);
         // A picture holds the name of its image file as its value, when it has one.
         const std::string* sv = std::get_if<std::string>(&c.value);
-        std::string file = sv ? *sv : "";
+        std::string file = !c.images.empty() ? c.images.front() : sv ? rt::resourcePath(*sv) : "";
         QPixmap px;
-        if (!file.empty()) px.load(QString::fromStdString(rt::resourcePath(file)));
+        if (!file.empty()) px.load(QString::fromStdString(file));
         if (!px.isNull()) l->setPixmap(px.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else l->setText(qs(c.label));
         break;

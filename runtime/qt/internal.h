@@ -63,6 +63,7 @@ public:
     bool asWindow = false;     // shown as its own window
     bool applying = false;     // geometry being set from the model
     bool modal = false;
+    int appliedZoom = 0;       // the panel's zoom the window was last given
 
 protected:
     void closeEvent(QCloseEvent*) override;

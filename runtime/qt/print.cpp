@@ -19,8 +19,52 @@ namespace rt::qt::internal {
 
 namespace {
 
+// A panel inside another one is printed whole: while it prints it grows to
+// hold every control it shows (a table printed with more visible rows than
+// fit the panel on the screen), and gets its size back afterwards. A window
+// keeps its size (the window manager would see it change).
+class WholePanel {
+public:
+    // The size the panel is printed at.
+    static QSize printedSize(const QWidget* w) {
+        if (w->isWindow() && w->isVisible()) return w->size();
+        QRect all(QPoint(0, 0), w->size());
+        auto* pw = dynamic_cast<const PanelWidget*>(w);
+        if (!pw) return all.size();
+        // The controls themselves (a label box may reach past the panel
+        // with nothing in it) and the child panels.
+        for (const auto& [id, v] : pw->ctrls)
+            if (v.body && v.body->isVisibleTo(w)) all |= v.body->geometry();
+        for (const QWidget* ch : w->findChildren<PanelWidget*>(Qt::FindDirectChildrenOnly))
+            if (ch->isVisibleTo(w)) all |= ch->geometry();
+        return QSize(all.right() + 1, all.bottom() + 1);
+    }
+    explicit WholePanel(QWidget* w) : w_(w), size_(w->size()) {
+        QSize want = printedSize(w);
+        if (want == size_) return;
+        pw_ = dynamic_cast<PanelWidget*>(w);
+        if (pw_) pw_->applying = true;
+        w_->resize(want);
+        grown_ = true;
+    }
+    ~WholePanel() {
+        if (!grown_) return;
+        w_->resize(size_);
+        if (pw_) pw_->applying = false;
+    }
+    WholePanel(const WholePanel&) = delete;
+    WholePanel& operator=(const WholePanel&) = delete;
+
+private:
+    QWidget* w_;
+    PanelWidget* pw_ = nullptr;
+    QSize size_;
+    bool grown_ = false;
+};
+
 // Draws the panel on the page, scaled to fit it (scaling 1) or at screen size.
 bool drawPanel(QPaintDevice& dev, const QPageLayout& layout, int resolution, QWidget* w, int scaling) {
+    WholePanel whole(w);
     QPainter g;
     if (!g.begin(&dev)) return false;
     QRectF page = layout.paintRectPixels(resolution);
@@ -34,7 +78,8 @@ bool drawPanel(QPaintDevice& dev, const QPageLayout& layout, int resolution, QWi
 }  // namespace
 
 int printPanelWidget(QWidget* w, const rt::ui::PrintRequest& req) {
-    const QPageLayout::Orientation orient = w->width() > w->height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QSize size = WholePanel::printedSize(w);
+    const QPageLayout::Orientation orient = size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     std::string file;
     if (const char* to = std::getenv("KOLVDESK_PRINT_TO"); to && *to) file = to;
     else if (!req.fileName.empty()) file = rt::resourcePath(req.fileName);

@@ -8,10 +8,18 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/qt/internal.h"
@@ -82,6 +90,11 @@ public:
         QString filter = caseInsensitiveFilter(req.fileTypes.c_str());
         QString shown = qs(req.fileTypes.empty() ? "*" : req.fileTypes);
         dlg.setNameFilter(shown + " (" + filter + ")");
+        if (req.restrictExt) {
+            // A name typed without the extension gets the first one of the list.
+            QString first = qs(req.fileTypes).section(';', 0, 0).trimmed();
+            if (first.startsWith("*.") && first.indexOf(QLatin1Char('*'), 2) < 0) dlg.setDefaultSuffix(first.mid(2));
+        }
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return VAL_NO_FILE_SELECTED;
         QString chosen = dlg.selectedFiles().first();
         path = cs(chosen);
@@ -108,6 +121,28 @@ void install() {
     }
 }
 
+// A local X display (":N" or ":N.S") whose server does not answer would make
+// Qt abort; it is looked for first. Remote displays are left to Qt.
+bool localXServerAnswers(const std::string& display) {
+    if (display.empty() || display[0] != ':') return true;
+    std::string n = display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return true;
+    std::string path = "/tmp/.X11-unix/X" + n;
+    for (bool abstract : {true, false}) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return true;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::size_t off = abstract ? 1 : 0;   // the abstract name starts with a NUL byte
+        std::memcpy(a.sun_path + off, path.c_str(), std::min(path.size(), sizeof a.sun_path - 1 - off));
+        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + off + path.size());
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0;
+        ::close(fd);
+        if (ok) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool displayAvailable() {
@@ -122,6 +157,13 @@ bool startView(char** argv) {
     if (!qApp) {
         if (!displayAvailable()) {
             std::fprintf(stderr, "kolvdesk: no display available (set DISPLAY or QT_QPA_PLATFORM)\n");
+            return false;
+        }
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        if (!(platform && *platform) && !(wayland && *wayland) && display && !localXServerAnswers(display)) {
+            std::fprintf(stderr, "kolvdesk: no display available (cannot open display \"%s\")\n", display);
             return false;
         }
         // Qt keeps argc and argv for the application's lifetime.

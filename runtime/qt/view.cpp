@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QVariant>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -162,6 +163,8 @@ private:
     bool waitCursor_ = false;
 };
 
+constexpr qint64 kTablePaintMs = 40;
+
 QtView& theView() {
     static QtView v;
     return v;
@@ -228,7 +231,8 @@ void QtView::place(PanelWidget* w, const Panel& p) {
         top = g.y();
     }
     w->applying = true;
-    if (w->geometry() != QRect(left, top, p.width, p.height)) w->setGeometry(left, top, p.width, p.height);
+    bool zoomed = asWindow && (w->isMaximized() || w->isMinimized());
+    if (!zoomed && w->geometry() != QRect(left, top, p.width, p.height)) w->setGeometry(left, top, p.width, p.height);
     w->applying = false;
 }
 
@@ -239,15 +243,24 @@ void QtView::sync(int h) {
     place(w, *p);
     w->setWindowTitle(qs(p->title));
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
+    bool appeared = false;
     if (p->visible && !w->isVisible()) {
         w->show();
         w->raise();
-        if (w->asWindow && p->zoom == VAL_MAXIMIZE) w->showMaximized();
-        showNow(w);
+        appeared = true;
     } else if (!p->visible && w->isVisible()) {
         w->hide();
     }
-    if (w->asWindow && p->zoom == VAL_MINIMIZE && w->isVisible()) w->showMinimized();
+    if (w->asWindow && w->isVisible() && p->zoom != w->appliedZoom) {
+        // The window's zoom follows when the program changes the panel's (the
+        // window manager then reports the real size as a resize, which reaches
+        // the panel callback); what the user does with the window stays.
+        w->appliedZoom = p->zoom;
+        if (p->zoom == VAL_MAXIMIZE) w->showMaximized();
+        else if (p->zoom == VAL_MINIMIZE) w->showMinimized();
+        else w->showNormal();
+    }
+    if (appeared) showNow(w);
 }
 
 // Paints a panel that just appeared before the program goes on, processing
@@ -423,8 +436,26 @@ void QtView::changed(Change what, int panel, int ctrl) {
         if (it == w->ctrls.end()) it = w->ctrls.emplace(ctrl, buildControl(w, *c)).first;
         updateControl(w, *c, it->second);
         // Shown at once, also when the program blocks next (Delay, serial I/O).
+        // A table filled cell by cell (hundreds of calls in a row) is painted
+        // at most every kTablePaintMs; the changes in between are painted with
+        // the next one or when the loop next runs.
         if (w->isVisible()) {
-            if (it->second.body && it->second.body->isVisible()) it->second.body->repaint();
+            if (QWidget* b = it->second.body; b && b->isVisible()) {
+                if (c->kind == Kind::Table) {
+                    static QElapsedTimer clock;
+                    if (!clock.isValid()) clock.start();
+                    const qint64 now = clock.elapsed();
+                    const QVariant last = b->property("kolvPaintedAt");
+                    if (last.isValid() && now - last.toLongLong() < kTablePaintMs) {
+                        b->update();
+                    } else {
+                        b->setProperty("kolvPaintedAt", now);
+                        b->repaint();
+                    }
+                } else {
+                    b->repaint();
+                }
+            }
             if (it->second.label && it->second.label->isVisible()) it->second.label->repaint();
         }
         return;

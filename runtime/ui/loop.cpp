@@ -104,6 +104,14 @@ void moveActive(int panel, int ctrl, int delta) {
     }
 }
 
+// Left and right move a table's active cell along its row.
+void moveActiveColumn(int panel, int ctrl, int delta) {
+    Control* c = liveCtrl(panel, ctrl, nullptr);
+    if (!c || c->kind != Kind::Table || c->cols() <= 0) return;
+    c->activeCol = std::clamp(c->activeCol + delta, 1, c->cols());
+    notify(Change::ControlAttr, panel, ctrl);
+}
+
 // The user can only reach a panel that is on the screen: it and every parent
 // shown. An installed popup is a window of its own, whatever its parent.
 bool onScreen(int panel) {
@@ -232,6 +240,8 @@ void dispatchInput(Input in) {
     if (in.type == Input::Key) {
         if (in.data1 == VAL_UP_ARROW_VKEY) moveActive(in.panel, in.ctrl, -1);
         if (in.data1 == VAL_DOWN_ARROW_VKEY) moveActive(in.panel, in.ctrl, +1);
+        if (in.data1 == VAL_LEFT_ARROW_VKEY) moveActiveColumn(in.panel, in.ctrl, -1);
+        if (in.data1 == VAL_RIGHT_ARROW_VKEY) moveActiveColumn(in.panel, in.ctrl, +1);
     } else if (in.type == Input::Click) {
         Control* cc = liveCtrl(in.panel, in.ctrl, nullptr);
         if (cc && (cc->kind == Kind::Tree || cc->kind == Kind::ListBox)) {

@@ -83,8 +83,10 @@ public:
     Result doubleClick(int panel, int ctrl, int x = 0, int y = 0);
     // A click on the label of tree item `index`.
     Result clickTreeItem(int panel, int ctrl, int index);
-    // EVENT_KEYPRESS: a character or VAL_ENTER_VKEY, VAL_UP_ARROW_VKEY,
-    // VAL_DOWN_ARROW_VKEY; result.swallowed when the callback returned 1.
+    // EVENT_KEYPRESS: a character or VAL_ENTER_VKEY or an arrow key (up and
+    // down move a list's or table's active item, left and right a table's
+    // active column, unless swallowed); result.swallowed when the callback
+    // returned 1.
     // ctrl 0: a key on the panel itself, to its panel callback.
     Result key(int panel, int ctrl, int key);
     // A click on the panel itself (EVENT_LEFT_CLICK to the panel callback).

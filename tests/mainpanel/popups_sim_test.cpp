@@ -33,7 +33,11 @@ const char* hostOfSim(int) { return simHost.c_str(); }
 class PopupsSim : public kolvtest::MainPanelTest {
 protected:
     static inline std::unique_ptr<Peer> sim;
-    static void SetUpTestSuite() { sim = Peer::simulator({"--tcp", "0", "--unit", "1:extended", "--freeze"}); }
+    // Every reply comes a little late, so a commit made while a write waits
+    // is really made during the wait, however fast the machine is.
+    static void SetUpTestSuite() {
+        sim = Peer::simulator({"--tcp", "0", "--unit", "1:extended", "--freeze", "--reply-delay", "0.05"});
+    }
     static void TearDownTestSuite() { sim.reset(); }
 
     void SetUp() override {

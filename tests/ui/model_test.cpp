@@ -543,3 +543,27 @@ TEST_F(Model, PasswordsAreNeverShown) {
 }
 
 }  // namespace
+
+// Arrow keys the callback does not swallow move a table's active cell, and
+// stop at the table's edges.
+TEST_F(Model, ArrowKeysMoveATablesActiveCell) {
+    int p = NewPanel(0, "p", 0, 0, 300, 400);
+    DisplayPanel(p);
+    int t = NewCtrl(p, CTRL_TABLE, "t", 0, 0);
+    InsertTableColumns(p, t, -1, 3, VAL_CELL_STRING);
+    InsertTableRows(p, t, -1, 2, VAL_CELL_STRING);
+    SetActiveTableCell(p, t, MakePoint(1, 1));
+    struct Step { int key; int x, y; };
+    const Step steps[] = {
+        {VAL_RIGHT_ARROW_VKEY, 2, 1}, {VAL_RIGHT_ARROW_VKEY, 3, 1}, {VAL_RIGHT_ARROW_VKEY, 3, 1},
+        {VAL_DOWN_ARROW_VKEY, 3, 2},  {VAL_DOWN_ARROW_VKEY, 3, 2},  {VAL_LEFT_ARROW_VKEY, 2, 2},
+        {VAL_UP_ARROW_VKEY, 2, 1},    {VAL_LEFT_ARROW_VKEY, 1, 1},  {VAL_LEFT_ARROW_VKEY, 1, 1},
+    };
+    for (const Step& s : steps) {
+        ui.key(p, t, s.key);
+        Point a{};
+        GetActiveTableCell(p, t, &a);
+        EXPECT_EQ(a.x, s.x) << "key " << std::hex << s.key;
+        EXPECT_EQ(a.y, s.y) << "key " << std::hex << s.key;
+    }
+}

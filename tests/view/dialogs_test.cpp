@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -74,6 +75,20 @@ TEST_F(Dialogs, FileSelectShowsLowerCaseFilesForAnUpperCaseFilter) {
     EXPECT_EQ(FileSelectPopupStr(dir.string().c_str(), "", "*.kod", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path),
               VAL_NO_FILE_SELECTED);
     EXPECT_TRUE(path.empty());
+
+    // Saving with the extension restricted: a name typed without it gets it; a new file.
+    whenModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");   // where the user types the name
+        ASSERT_NE(name, nullptr);
+        name->setText("newconfig");
+        QMetaObject::invokeMethod(dlg, "accept");
+        if (dlg->isVisible()) dlg->reject();   // never left hanging
+    });
+    EXPECT_EQ(FileSelectPopupStr(dir.string().c_str(), "", "*.KoD", "Save", VAL_SAVE_BUTTON, 0, 1, 1, 0, path),
+              VAL_NEW_FILE_SELECTED);
+    EXPECT_EQ(path, (dir / "newconfig.KoD").string());
     std::filesystem::remove_all(dir);
 }
 

@@ -27,14 +27,11 @@ TEST(Start, ChildWithoutDisplay) {
     EXPECT_EQ(InitCVIRTEEx(0, argv, 0), 0);
 }
 
-TEST(Start, NoDisplayGivesOneLine) {
-    std::string self;
-    {
-        std::ifstream cmd("/proc/self/cmdline");
-        std::getline(cmd, self, '\0');
-    }
+// Runs this test program again, with the environment changed, and returns
+// the child's standard error.
+std::string runChild(const std::vector<std::string>& extraEnv, int* exitCode) {
     char exe[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    if (::readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return "no /proc/self/exe";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -43,10 +40,11 @@ TEST(Start, NoDisplayGivesOneLine) {
         env.push_back(s);
     }
     env.push_back("KOLVDESK_NO_DISPLAY_CHILD=1");
+    for (auto& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string errFile = testing::TempDir() + "/nodisplay.err";
+    std::string errFile = testing::TempDir() + "/nodisplay-" + std::to_string(::getpid()) + ".err";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -54,17 +52,30 @@ TEST(Start, NoDisplayGivesOneLine) {
     std::string filter = "--gtest_filter=Start.ChildWithoutDisplay";
     char* args[] = {exe, filter.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe, &fa, nullptr, args, envp.data()), 0);
+    if (posix_spawn(&pid, exe, &fa, nullptr, args, envp.data()) != 0) return "spawn failed";
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed inside Qt";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (::waitpid(pid, &status, 0) != pid) return "wait failed";
+    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream f(errFile);
     std::stringstream ss;
     ss << f.rdbuf();
-    EXPECT_NE(ss.str().find("kolvdesk: no display available (set DISPLAY or QT_QPA_PLATFORM)\n"), std::string::npos)
-        << ss.str();
+    ::unlink(errFile.c_str());
+    return ss.str();
+}
+
+TEST(Start, NoDisplayGivesOneLine) {
+    int code = 0;
+    std::string err = runChild({}, &code);
+    EXPECT_EQ(code, 0) << "the child crashed inside Qt: " << err;
+    EXPECT_NE(err.find("kolvdesk: no display available (set DISPLAY or QT_QPA_PLATFORM)\n"), std::string::npos) << err;
+}
+
+TEST(Start, UnreachableDisplayGivesOneLine) {
+    int code = 0;
+    std::string err = runChild({"DISPLAY=:987"}, &code);
+    EXPECT_EQ(code, 0) << "the child crashed inside Qt: " << err;
+    EXPECT_NE(err.find("kolvdesk: no display available (cannot open display \":987\")\n"), std::string::npos) << err;
 }
 
 class StartView : public viewtest::ViewTest {};

@@ -40,6 +40,20 @@ TEST_F(Xvfb, ScreenshotOfAPanelIsNotBlank) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) seen.insert(shot.pixel(x, y));
     EXPECT_GT(seen.size(), 3u) << "the screenshot is blank";
+
+    // A value set by code is on the screen before the program goes on
+    // (no event processing in between, as before a blocking serial exchange).
+    int busy = NewPanel(0, "Please wait", 300, 300, 80, 300);
+    int msg = NewCtrl(busy, CTRL_TEXT_MSG, "", 20, 20);
+    SetCtrlAttribute(busy, msg, ATTR_WIDTH, 260);
+    DisplayPanel(busy);
+    QWidget* bw = rt::qt::panelWidget(busy);
+    QRect br(bw->mapToGlobal(QPoint(0, 0)), bw->size());
+    QImage before = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage();
+    SetCtrlVal(busy, msg, "Reading device 1 of 3");
+    QImage after = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage();
+    after.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-busy.png");
+    EXPECT_NE(before, after) << "the new text was not painted at once";
 }
 
 }  // namespace

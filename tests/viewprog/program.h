@@ -1,0 +1,47 @@
+#pragma once
+// The whole program (start-up to shutdown) with the Qt view, driven through
+// the test driver's steps: the steps act on the widgets as a person would
+// (QTest mouse and key events), and the program's loop dispatches what they
+// post.
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/qt/view.h"
+#include "runtime/ui/model.h"
+#include "tests/startup/program_fixture.h"
+
+namespace viewprog {
+
+class ViewProgram : public startup_test::ProgramTest {
+protected:
+    // The first step gives the message boxes back to the driver (the view
+    // installs its own at start-up), so an unexpected one cannot block.
+    void then(std::function<void()> step) {
+        ui.then([this, step = std::move(step)] {
+            rt::ui::setDialogs(&ui);
+            step();
+        });
+    }
+    template <class W>
+    static W* widget(int panel, int ctrl) {
+        return qobject_cast<W*>(rt::qt::controlWidget(panel, ctrl));
+    }
+    // Output of a shell command.
+    static std::string sh(const std::string& cmd) {
+        std::string out;
+        FILE* f = ::popen(cmd.c_str(), "r");
+        if (!f) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        ::pclose(f);
+        return out;
+    }
+};
+
+}  // namespace viewprog
