@@ -519,8 +519,8 @@ int modelKey(const QKeyEvent* e) {
 
 static bool labelOutside(Kind k) {
     switch (k) {
-    case Kind::Numeric: case Kind::String: case Kind::TextBox: case Kind::Ring: case Kind::ListBox:
-    case Kind::Tree: case Kind::Table: case Kind::Slider: case Kind::Led:
+    case Kind::Numeric: case Kind::String: case Kind::TextBox: case Kind::TextMsg: case Kind::Ring:
+    case Kind::ListBox: case Kind::Tree: case Kind::Table: case Kind::Slider: case Kind::Led:
         return true;
     default:
         return false;
