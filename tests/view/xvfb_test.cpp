@@ -1,6 +1,7 @@
 // Under Xvfb (ctest view_xvfb_screenshot): a screenshot of a shown panel
 // taken from the X server is not blank.
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -54,6 +55,56 @@ TEST_F(Xvfb, ScreenshotOfAPanelIsNotBlank) {
     QImage after = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage();
     after.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-busy.png");
     EXPECT_NE(before, after) << "the new text was not painted at once";
+}
+
+// Dark pixels in a part of the screen.
+int darkPixels(const QImage& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 90) ++n;
+    return n;
+}
+
+// With no window manager, DisplayPanel brings a top-level panel's window in
+// front of the others and activates it, also when it is shown (and the active
+// panel) already while another window lies over it.
+TEST_F(Xvfb, DisplayPanelBringsItsWindowToTheFront) {
+    int about = NewPanel(0, "About", 200, 200, 200, 400);
+    int msg = NewCtrl(about, CTRL_TEXT_MSG, "", 40, 20);
+    SetCtrlAttribute(about, msg, ATTR_WIDTH, 360);
+    SetCtrlAttribute(about, msg, ATTR_HEIGHT, 120);
+    SetCtrlAttribute(about, msg, ATTR_TEXT_POINT_SIZE, 60);
+    SetCtrlAttribute(about, msg, ATTR_TEXT_BOLD, 1);
+    SetCtrlVal(about, msg, "ABOUT");
+    ASSERT_EQ(DisplayPanel(about), 0);
+    QWidget* aw = rt::qt::panelWidget(about);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto shotOf = [&] {
+        QCoreApplication::processEvents();
+        QRect r(aw->mapToGlobal(QPoint(0, 0)), aw->size());
+        return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    const int ink = darkPixels(shotOf());
+    ASSERT_GT(ink, 1000) << "the about window shows no text";
+
+    // The main window opens over it, and is brought in front again by the
+    // window system (a click), unknown to the program.
+    int main = NewPanel(0, "Main", 50, 50, 700, 900);
+    ASSERT_EQ(DisplayPanel(main), 0);
+    EXPECT_LT(darkPixels(shotOf()), ink / 10) << "the main window does not cover the about window";
+    ASSERT_EQ(DisplayPanel(about), 0);
+    EXPECT_GT(darkPixels(shotOf()), ink * 9 / 10) << "the about window is not in front after DisplayPanel";
+    rt::qt::panelWidget(main)->raise();
+    EXPECT_EQ(GetActivePanel(), about);
+    ASSERT_EQ(DisplayPanel(about), 0);
+    QImage shot = shotOf();
+    shot.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-front.png");
+    EXPECT_GT(darkPixels(shot), ink * 9 / 10) << "the about window stays behind the main window";
+    QElapsedTimer t;
+    t.start();
+    while (!aw->isActiveWindow() && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(aw->isActiveWindow());
 }
 
 }  // namespace
