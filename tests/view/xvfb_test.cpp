@@ -2,6 +2,7 @@
 // taken from the X server is not blank.
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "runtime/ui/resources.h"
@@ -105,6 +107,38 @@ TEST_F(Xvfb, DisplayPanelBringsItsWindowToTheFront) {
     t.start();
     while (!aw->isActiveWindow() && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(aw->isActiveWindow());
+}
+
+// The error popup on the screen with its longest text: left as xvfb-error.png.
+TEST_F(Xvfb, ErrorPopupShowsItsLongestTextWhole) {
+    int h = LoadPanel(0, "MainPan.uir", 7);
+    ASSERT_GT(h, 0) << rt::lastResourceError();
+    int n = 0;
+    GetNumListItems(h, 2, &n);
+    std::size_t longest = 0;
+    int index = 0;
+    for (int i = 0; i < n; ++i) {
+        char label[1024] = "";
+        GetLabelFromIndex(h, 2, i, label);
+        if (std::strlen(label) > longest) longest = std::strlen(label), index = i;
+    }
+    SetCtrlIndex(h, 2, index);
+    ASSERT_EQ(InstallPopup(h), 0);
+    QWidget* w = rt::qt::panelWidget(h);
+    QCoreApplication::processEvents();
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    shot.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-error.png");
+    // Text on more than one line inside the ring's 80 pixels.
+    QWidget* ring = rt::qt::controlWidget(h, 2);
+    QImage part = shot.copy(ring->geometry());
+    int rows = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < part.width() && !ink; ++x) ink = qGray(part.pixel(x, y)) < 90;
+        rows += ink;
+    }
+    EXPECT_GT(rows, 2 * QFontMetrics(ring->font()).ascent()) << "one line only";
+    RemovePopup(0);
 }
 
 }  // namespace
