@@ -485,6 +485,40 @@ private:
     int dragging_ = 0;
 };
 
+// ---- ring ------------------------------------------------------------------------------
+// A hot ring is a combo box; an indicator ring (the message popups' heading
+// and text) shows its current item as plain text, broken into lines within
+// the control's width and height.
+
+class RingBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void setIndicator(bool on) {
+        if (on == indicator_) return;
+        indicator_ = on;
+        update();
+    }
+    bool indicator() const { return indicator_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!indicator_) return QComboBox::paintEvent(e);
+        QPainter g(this);
+        g.setFont(font());
+        g.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        QRect r = rect().adjusted(2, 0, -2, 0);
+        int flags = Qt::TextWordWrap | Qt::AlignLeft;
+        // One line sits in the middle, as the combo box shows it; more start at the top.
+        QRect need = g.fontMetrics().boundingRect(r, flags, currentText());
+        flags |= need.height() > g.fontMetrics().height() ? Qt::AlignTop : Qt::AlignVCenter;
+        g.setClipRect(rect());
+        g.drawText(r, flags, currentText());
+    }
+
+private:
+    bool indicator_ = false;
+};
+
 // ---- picture --------------------------------------------------------------------------
 
 class Picture : public QLabel {
@@ -546,7 +580,7 @@ CtrlView buildControl(PanelWidget* pw, const Control& c) {
         break;
     }
     case Kind::Ring: {
-        auto* cb = new QComboBox(pw);
+        auto* cb = new RingBox(pw);
         QObject::connect(cb, &QComboBox::activated, cb, [ph, id](int index) {
             const Control* m = modelCtrl(ph, id);
             if (m && index >= 0) postIndex(Input::Commit, ph, id, index);
@@ -700,7 +734,7 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         break;
     }
     case Kind::Ring: {
-        auto* cb = static_cast<QComboBox*>(w);
+        auto* cb = static_cast<RingBox*>(w);
         QSignalBlocker block(cb);
         bool same = cb->count() == static_cast<int>(c.items.size());
         for (int i = 0; same && i < cb->count(); ++i) same = cb->itemText(i) == qs(c.items[static_cast<std::size_t>(i)].label);
@@ -710,6 +744,7 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
         }
         cb->setCurrentIndex(c.index);
         // An indicator ring shows its current item as plain text (message rings).
+        cb->setIndicator(!hot);
         cb->setEnabled(!c.dimmed);
         cb->setAttribute(Qt::WA_TransparentForMouseEvents, !hot);
         cb->setFocusPolicy(hot ? Qt::StrongFocus : Qt::NoFocus);

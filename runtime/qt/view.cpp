@@ -396,7 +396,28 @@ void QtView::changed(Change what, int panel, int ctrl) {
     case Change::PanelDiscarded:
         discard(panel);
         return;
-    case Change::PanelShown: case Change::PanelHidden: case Change::PanelGeometry: {
+    case Change::PanelShown: {
+        PanelWidget* w = ensure(panel);
+        if (!w) return;
+        sync(panel);
+        // A window comes to the front and takes the focus, also when it was
+        // shown already (without a window manager nothing else raises it);
+        // the popups stay over it.
+        if (w->asWindow && w->isVisible()) {
+            gShowing = true;
+            w->raise();
+            w->activateWindow();
+            for (int h : rt::ui::popupStack())
+                if (PanelWidget* pw = find(h); pw && pw != w && pw->isVisible()) {
+                    pw->raise();
+                    pw->activateWindow();
+                }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            gShowing = false;
+        }
+        return;
+    }
+    case Change::PanelHidden: case Change::PanelGeometry: {
         if (!ensure(panel)) return;
         sync(panel);
         return;

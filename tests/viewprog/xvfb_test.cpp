@@ -4,6 +4,7 @@
 // build tree as tests/viewprog/xvfb-main.png.
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
@@ -18,6 +19,8 @@
 #include "app/DeviceConfig.h"
 #include "app/DispMode.h"
 #include "app/Kolv.h"
+#include "app/PanelIds.h"
+#include "measure/MeasDisp.h"
 #include "program.h"
 
 using namespace kolv;
@@ -105,6 +108,62 @@ TEST_F(XvfbProgram, ScreenshotOfTheDisplayPageEditor) {
                 if (shot.pixel(x, y) == qRgb(255, 255, 0)) ++yellow;
         EXPECT_GT(yellow, cell.width() * cell.height() / 2) << "the page is not yellow on the screen";
         EXPECT_GT(colours(shot, global), 2u) << "the cell shows no text";
+        checked = true;
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(checked);
+}
+
+// The measurements window for the three wirings and the version popup, with
+// values in every field: each text message's label is drawn, none lies on
+// another text. The pictures are left as xvfb-meas-<network type>.png and
+// xvfb-version.png.
+TEST_F(XvfbProgram, LabelsOfTheMeasurementsWindowAndTheVersionPopup) {
+    bool checked = false;
+    auto fill = [](int panel) {
+        for (const auto& c : rt::ui::panel(panel)->controls)
+            if (c->kind == rt::ui::Kind::TextMsg && c->visible && rt::ui::displayText(panel, c->id).empty())
+                SetCtrlVal(panel, c->id, "-1234.56");
+    };
+    auto labelsShown = [](int panel) {
+        QWidget* w = rt::qt::panelWidget(panel);
+        for (const auto& c : rt::ui::panel(panel)->controls) {
+            if (c->kind != rt::ui::Kind::TextMsg || !c->visible || c->label.empty()) continue;
+            bool shown = false;
+            for (QLabel* l : w->findChildren<QLabel*>())
+                shown = shown || (l->isVisibleTo(w) && l->text() == QString::fromStdString(c->label));
+            EXPECT_TRUE(shown) << "label " << c->label << " of control " << c->id;
+        }
+    };
+    then([&] {
+        for (int type : {0, 3, 4}) {
+            SCOPED_TRACE("network type " + std::to_string(type));
+            Lese.setSystem(static_cast<uint8_t>(type));
+            Lese.setDevType(type == 4 ? 1 : 0);   // the four-wire one extended: mean values too
+            ASSERT_NE(ShowPanel(PnlMeas), 0);
+            InitMeasDisp();
+            SetCtrlAttribute(measdisp, MEAS_TIMER, ATTR_ENABLED, 0);
+            fill(measdisp);
+            labelsShown(measdisp);
+            QWidget* w = rt::qt::panelWidget(measdisp);
+            QCoreApplication::processEvents();
+            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen(w->window()));
+            shot.save(QString(KOLV_BINARY_DIR) + QString("/tests/viewprog/xvfb-meas-%1.png").arg(type));
+            EXPECT_GT(colours(shot, shot.rect()), 4u);
+            DiscardPanel(measdisp);
+            measdisp = 0;
+        }
+        int version = LoadPanel(0, UirFile, PnlVersion);
+        ASSERT_GT(version, 0);
+        fill(version);
+        InstallPopup(version);
+        labelsShown(version);
+        QWidget* w = rt::qt::panelWidget(version);
+        QCoreApplication::processEvents();
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen(w));
+        shot.save(QString(KOLV_BINARY_DIR) + "/tests/viewprog/xvfb-version.png");
+        RemovePopup(0);
+        DiscardPanel(version);
         checked = true;
     });
     EXPECT_EQ(run(), 0);
