@@ -13,7 +13,7 @@ PACKAGES=(
   # peers: the device simulator and scripted peers
   python3 python3-pymodbus python3-serial
   # help files, view tests, print checks, time zones, network namespaces
-  fp-utils xvfb xauth poppler-utils tzdata iproute2 util-linux
+  fp-utils xvfb xauth poppler-utils tzdata locales iproute2 util-linux
   # desktop launching (help viewer, browser)
   xdg-utils
 )
