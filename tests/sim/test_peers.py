@@ -31,6 +31,7 @@ class TcpFaultTest(ProcTestMixin, unittest.TestCase):
             ("exception", ["--code", "0x0B"], bytes.fromhex("00000000000305830b")),
             ("exception", ["--code", "2"], bytes.fromhex("0000000000030583 02".replace(" ", ""))),
             ("wrongunit", [], GOOD[:6] + bytes([6]) + GOOD[7:]),
+            ("stray", [], GOOD + GOOD[:6] + bytes([6]) + GOOD[7:]),
         ]
         for fault, extra, expected in cases:
             with self.subTest(fault=fault, extra=extra):

@@ -325,8 +325,7 @@ TEST_F(TcpPeer, AConnectionClosedByACallbackDuringTheWaitEndsTheRequestQuietly) 
 }
 
 TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
-    peer = std::make_unique<Peer>(
-        Peer::Args{"/usr/bin/python3", kolv::test::sourcePath("tools/peers/strayframe.py"), "--tcp", "0"});
+    peer = Peer::faultPeer({"--tcp", "0", "--fault", "stray"});
     ASSERT_TRUE(peer->ready()) << peer->error();
     peerHost = peer->host();
     TCPPort = peer->port();

@@ -17,6 +17,9 @@ Faults (--fault):
   split       TCP reply in --segments pieces (2 or 3), --gap seconds apart
   close       TCP: closes the connection --delay seconds (default 0.2) after
               a request arrives, without replying
+  stray       TCP: the correct reply, and in the same send a copy of it whose
+              unit id is the request's + 1: input no request asked for, left
+              in the connection for a client that does not drain it
 --count N applies the fault to the first N requests only, later requests get
 correct replies; --skip N answers the first N requests correctly first.
 
@@ -37,7 +40,7 @@ import threading
 import time
 import tty
 
-FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close"]
+FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close", "stray"]
 
 
 def crc16(data):
@@ -122,6 +125,8 @@ class Peer:
         if fault == "short":
             cut = p["short_by"] if p["short_by"] is not None else len(frame) // 2
             frame = frame[:max(1, len(frame) - cut)]
+        if fault == "stray" and tcp_header is not None:
+            return [frame + frame[:6] + bytes([(reply_unit + 1) & 0xFF]) + reply_pdu]
         if fault == "split":
             n = max(2, min(3, p["segments"]))
             size = len(frame)
@@ -326,8 +331,8 @@ def main(argv=None):
     if not args.host.startswith("127."):
         print("faultpeer: loopback addresses only", file=sys.stderr)
         return 2
-    if args.rtu and args.fault in ("close",):
-        print("faultpeer: --fault close needs --tcp", file=sys.stderr)
+    if args.rtu and args.fault in ("close", "stray"):
+        print("faultpeer: --fault %s needs --tcp" % args.fault, file=sys.stderr)
         return 2
     if args.tcp is not None and args.fault == "badcrc":
         print("faultpeer: --fault badcrc needs --rtu (Modbus/TCP has no CRC)", file=sys.stderr)
