@@ -191,6 +191,12 @@ struct PendingGuard {
     ~PendingGuard() { requestPending = false; }
 };
 
+}  // namespace
+
+bool RequestPending() { return requestPending || TCPReplyAwaited(); }
+
+namespace {
+
 bool networkLink() { return CommType == LinkGateway || CommType == LinkOstrabox; }
 
 }  // namespace
@@ -314,7 +320,7 @@ int DecodeReadData(DeviceConfig& record, int telegram, unsigned char* data, int 
 }
 
 int Read(DeviceConfig& record, int telegram, int showErrors) {
-    if (requestPending || TCPReplyAwaited()) return 0;
+    if (RequestPending()) return 0;
     if (telegram < 0 || telegram >= NumReadTelegrams || ReadRows[telegram].decoding == None) return 0;
     PendingGuard pending;
 
@@ -333,7 +339,7 @@ int Read(DeviceConfig& record, int telegram, int showErrors) {
 }
 
 int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcast) {
-    if (requestPending || TCPReplyAwaited()) return 0;
+    if (RequestPending()) return 0;
     if (telegram < 0 || telegram >= NumWriteTelegrams) return 0;
     PendingGuard pending;
 

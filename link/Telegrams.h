@@ -107,6 +107,11 @@ int Read(DeviceConfig& record, int telegram, int showErrors);
 // Sends a telegram built from the data model (the record supplies 3, 4, 8,
 // 10, 11). 1 when acknowledged (with broadcast: when sent).
 int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcast);
+
+// True while a Read or Write waits for its reply (a timer tick or a click
+// inside that wait runs from the event loop). Commands that must not act on a
+// half-finished exchange ask this first and leave everything as it is.
+bool RequestPending();
 // Converts one 16-bit (size 2) or 32-bit (size 4) value in place between the
 // wire order and the host's.
 void Buff(unsigned char* p, int size);

@@ -231,6 +231,7 @@ TEST_F(TcpPeer, ADelayedReplyWithinTheWaitIsAccepted) {
 // A live window's timer ticks inside the wait and tries to start requests
 // of its own (its timer is not disabled while the read waits).
 struct TickCount {
+    int pendingSeen = 0;
     int ticks = 0;
     int results = 0;
 };
@@ -239,6 +240,7 @@ int readOnTick(int, int, int event, void* data, int, int) {
     if (event != EVENT_TIMER_TICK) return 1;
     auto* t = static_cast<TickCount*>(data);
     ++t->ticks;
+    t->pendingSeen += RequestPending() ? 1 : 0;
     t->results += Read(Lese, ReadMeasurands, 1);
     t->results += Write(Lese, WriteResetMeter, 1, 0);
     return 0;
@@ -258,6 +260,8 @@ TEST_F(TcpPeer, ATimerTickDuringTheWaitStartsNoSecondRequest) {
     DiscardPanel(panel);
     EXPECT_GE(count.ticks, 3) << "the timer ticked inside the wait";
     EXPECT_EQ(count.results, 0) << "each nested Read and Write returned 0 at once";
+    EXPECT_EQ(count.pendingSeen, count.ticks) << "every tick saw the request pending";
+    EXPECT_FALSE(RequestPending()) << "and nothing is pending once the reply is in";
     EXPECT_TRUE(messageLog().empty()) << "and showed nothing";
     EXPECT_EQ(received().size(), 1u) << "and sent nothing";
     ASSERT_TRUE(fault("normal"));
