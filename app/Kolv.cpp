@@ -24,6 +24,7 @@
 #include "measure/MeasDisp.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
+#include "network/SelComm.h"
 #include "runtime/clock.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/resources.h"
@@ -185,6 +186,8 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
 }
 
 void RegisterShellCallbacks() {

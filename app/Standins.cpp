@@ -15,7 +15,6 @@ namespace kolv {
 KOLV_STANDIN char logfile[260];
 KOLV_STANDIN int logdata;
 KOLV_STANDIN void ActivateLogMenu(int, int, int, int, int, int) {}
-KOLV_STANDIN int Last_Device = 32;
 KOLV_STANDIN unsigned short ResetMinMaxSave[3];
 
 }  // namespace kolv

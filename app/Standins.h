@@ -14,9 +14,6 @@ extern char logfile[260];  // path chosen in the last logger file dialog
 extern int logdata;        // 1: the logger window works with the device
 void ActivateLogMenu(int save, int upload, int graphic, int excel, int find, int reset);
 
-// ---- network/SelComm.h ----
-extern int Last_Device;  // highest address a bus search probes: 32 or 247
-
 // ---- measure/MeanVal.h ----
 extern unsigned short ResetMinMaxSave[3];  // OR of the mean-value reset words since start-up
 

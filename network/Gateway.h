@@ -29,4 +29,9 @@ extern char GatewayIP[MaxGatewayRecords][16];
 extern char GatewayMAC[MaxGatewayRecords][18];
 extern char GatewayName[MaxGatewayRecords][30];
 
+// The gateway page of the interface page: builds the tree and runs a first scan.
+void InitGatewaySelection();
+// The search for the unit addresses behind the selected gateway.
+void SearchGatewayDevices();
+
 }  // namespace kolv

@@ -11,4 +11,7 @@ char SubOstra[MaxOstraRecords][16];
 char DHCPOstra[MaxOstraRecords][3];
 char NameOstra[MaxOstraRecords][33];
 
+// The module page is not built yet: the page shows no tree.
+void InitOstraboxSelection() {}
+
 }  // namespace kolv
