@@ -189,7 +189,9 @@ bool Peer::connectControl() {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(controlPort_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The control socket listens beside the device (--host): there, or on 127.0.0.1.
+    if (host_.empty() || inet_pton(AF_INET, host_.c_str(), &addr.sin_addr) != 1)
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return false;

@@ -57,6 +57,8 @@ class Simulator:
         self.reply_delay = reply_delay
         self.log = []
         self.rxlog = []
+        self.tcp_opened = 0      # connections accepted
+        self.tcp_closed = 0      # connections the client closed
         self.seq = 0
         self.decoder = ServerDecoder()
         self.stopping = asyncio.Event()
@@ -178,10 +180,12 @@ class Simulator:
     async def _tcp_client(self, reader, writer):
         peer = "%s:%d" % writer.get_extra_info("peername")[:2]
         framer = ModbusSocketFramer(self.decoder)
+        self.tcp_opened += 1
         try:
             while True:
                 data = await reader.read(4096)
                 if not data:
+                    self.tcp_closed += 1
                     break
                 self._rx(peer, data)
                 for req in self._decode(framer, data):
@@ -336,6 +340,8 @@ class Simulator:
                 return "cleared"
             since = int(a[0]) if a else 0
             return json.dumps([e for e in self.log if e["seq"] > since])
+        if cmd == "connections":
+            return json.dumps({"opened": self.tcp_opened, "closed": self.tcp_closed})
         if cmd == "rxlog":
             return json.dumps(self.rxlog)
         if cmd == "get":
