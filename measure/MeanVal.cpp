@@ -22,5 +22,6 @@ constexpr MeanAvail meanAvail;
 }  // namespace
 
 const uint8_t (&pmgr)[3][65] = meanAvail.t;
+unsigned short ResetMinMaxSave[3];
 
 }  // namespace kolv
