@@ -8,6 +8,7 @@ import asyncio
 import json
 import logging
 import os
+import sys
 import termios
 import time
 import tty
@@ -228,6 +229,19 @@ class Simulator:
         server = await asyncio.start_server(self._tcp_client, host, port)
         self.tcp_server = server
         return server.sockets[0].getsockname()[1]
+
+    async def move_tcp(self, host):
+        """A gateway given a new IP address answers Modbus/TCP there (the old
+        address stays when the new one is not this machine's)."""
+        port = self.tcp_server.sockets[0].getsockname()[1]
+        try:
+            server = await asyncio.start_server(self._tcp_client, host, port)
+        except OSError as exc:
+            print("kolvsim: cannot move to %s: %s" % (host, exc), file=sys.stderr, flush=True)
+            return
+        self.tcp_server.close()
+        self.tcp_server = server
+        print("kolvsim: Modbus/TCP now on %s:%d" % (host, port), file=sys.stderr, flush=True)
 
     async def _tcp_client(self, reader, writer):
         peer = "%s:%d" % writer.get_extra_info("peername")[:2]
@@ -480,6 +494,10 @@ class Simulator:
             return "pong"
         if cmd == "quit":
             return "bye"
+        if cmd == "udp":
+            if getattr(self, "udp", None) is None:
+                raise ValueError("no UDP side (--udp)")
+            return self.udp.command(a)
         if cmd == "units":
             return json.dumps([m.address for m in self.meters])
         if cmd == "status":
