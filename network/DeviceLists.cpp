@@ -1,5 +1,5 @@
 // The bus device directory and the search range, apart from the page's code
-// so that the settings files and start-up need only these.
+// so that a reader of the settings files needs only these.
 
 #include "network/SelComm.h"
 

@@ -8,7 +8,7 @@ char GatewayIP[MaxGatewayRecords][16];
 char GatewayMAC[MaxGatewayRecords][18];
 char GatewayName[MaxGatewayRecords][30];
 
-// The gateway page is not built yet: the page shows no tree and searches nothing.
+// PLACEHOLDERS until the gateway page is built: nothing to show or search.
 void InitGatewaySelection() {}
 void SearchGatewayDevices() {}
 

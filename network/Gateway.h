@@ -29,9 +29,9 @@ extern char GatewayIP[MaxGatewayRecords][16];
 extern char GatewayMAC[MaxGatewayRecords][18];
 extern char GatewayName[MaxGatewayRecords][30];
 
-// The gateway page of the interface page: builds the tree and runs a first scan.
+// Builds the gateway view of the interface page and runs a first scan.
 void InitGatewaySelection();
-// The search for the unit addresses behind the selected gateway.
+// Searches the bus behind the selected gateway for devices.
 void SearchGatewayDevices();
 
 }  // namespace kolv

@@ -11,7 +11,7 @@ char SubOstra[MaxOstraRecords][16];
 char DHCPOstra[MaxOstraRecords][3];
 char NameOstra[MaxOstraRecords][33];
 
-// The module page is not built yet: the page shows no tree.
+// PLACEHOLDER until the module page is built: nothing to show.
 void InitOstraboxSelection() {}
 
 }  // namespace kolv

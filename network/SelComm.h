@@ -100,4 +100,7 @@ void ShowDevTicks(const int list[MaxBusDevices]);
 
 void RegisterSelCommCallbacks();
 
+// Highest address a bus search probes: 32, or 247 for the whole range.
+extern int Last_Device;
+
 }  // namespace kolv

@@ -31,6 +31,7 @@ struct BusCase {
     int probes;              // function-8 requests the range 1..32 takes
     std::vector<int> found;  // Devices485 from the front
 };
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
 const BusCase kBuses[] = {
     {"meters 5 and 17", {5, 17}, 33, {5, 17}},
     {"meters 1, 5 and 17", {1, 5, 17}, 32, {1, 5, 17}},
@@ -115,7 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Buses, BusSearch, ::testing::ValuesIn(kBuses),
 TEST_F(BusSearch, TheToolbarOffersTheFoundMetersAfterTheClose) {
     StartBus({5, 17});
     std::vector<std::string> offered;
-    bool standIn = false;  // the rings are not filled yet: empty and dimmed
     then([&] {
         BusLink();
         OpenPage();
@@ -126,10 +126,8 @@ TEST_F(BusSearch, TheToolbarOffersTheFoundMetersAfterTheClose) {
         int panel = 0, ctrl = 0;
         ASSERT_GE(Toolbar_GetCtrlFromDescription(gToolbar, desc, &panel, &ctrl), 0);
         offered = ui.itemLabels(panel, ctrl);
-        standIn = offered.empty() && ui.ctrlDimmed(panel, ctrl);
     });
     run();
-    if (standIn) GTEST_SKIP() << "the toolbar's address ring is not filled in this build";
     EXPECT_EQ(offered, (std::vector<std::string>{"5", "17"}));
 }
 
