@@ -21,6 +21,7 @@
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
+#include "logger/LoggerWindow.h"
 #include "measure/MeasDisp.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
@@ -185,6 +186,8 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The device logger.
+    RegisterLoggerCallbacks();
 }
 
 void RegisterShellCallbacks() {

@@ -13,6 +13,7 @@
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
+#include "logger/LoggerWindow.h"
 #include "measure/MeasDisp.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
@@ -22,6 +23,7 @@ namespace kolv {
 
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
+void InitLoggerWindow(int) { InitLogger(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -35,7 +37,7 @@ WindowOpener WindowOpeners[] = {
     {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
     {PnlMeters, "energy meters", nullptr},           // InitMetersDisp
     {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
-    {PnlLogger, "device logger", nullptr},           // InitLogger
+    {PnlLogger, "device logger", InitLoggerWindow},
     {PnlLoggerOstra, "module logger", nullptr},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];
