@@ -72,7 +72,7 @@ class Proc:
 
     def control(self, line):
         if self._ctl is None:
-            s = socket.create_connection(("127.0.0.1", self.control_port), timeout=5)
+            s = socket.create_connection(("127.0.0.1", self.control_port), timeout=30)
             self._ctl = (s, s.makefile("rwb"))
         s, f = self._ctl
         f.write((line + "\n").encode())

@@ -160,18 +160,19 @@ bool Peer::waitReady(std::chrono::milliseconds timeout) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     readyLine_ = line;
     auto w = split(line);
-    // READY tcp HOST PORT control CPORT | READY ostrabox HOST PORT control CPORT
-    // READY rtu PATH control CPORT
+    // READY tcp HOST PORT control CPORT | READY ostrabox HOST PORT control CPORT [http HPORT]
+    // READY http HOST PORT control CPORT | READY rtu PATH control CPORT
     if (w.size() >= 5 && w[0] == "READY" && w[1] == "rtu" && w[3] == "control") {
         kind_ = w[1];
         ptyPath_ = w[2];
         controlPort_ = toInt(w[4]);
-    } else if (w.size() >= 6 && w[0] == "READY" && (w[1] == "tcp" || w[1] == "ostrabox") &&
+    } else if (w.size() >= 6 && w[0] == "READY" && (w[1] == "tcp" || w[1] == "ostrabox" || w[1] == "http") &&
                w[4] == "control") {
         kind_ = w[1];
         host_ = w[2];
         port_ = toInt(w[3]);
         controlPort_ = toInt(w[5]);
+        if (w.size() >= 8 && w[6] == "http") httpPort_ = toInt(w[7]);
     }
     if (kind_.empty() || controlPort_ == 0 || (kind_ != "rtu" && port_ == 0)) {
         error_ = "unexpected first line: " + line;

@@ -63,11 +63,12 @@ public:
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     const std::string& readyLine() const { return readyLine_; }
-    const std::string& kind() const { return kind_; }        // "tcp", "ostrabox" or "rtu"
+    const std::string& kind() const { return kind_; }        // "tcp", "ostrabox", "http" or "rtu"
     const std::string& host() const { return host_; }        // TCP kinds
     int port() const { return port_; }                       // TCP kinds
     const std::string& ptyPath() const { return ptyPath_; }  // "rtu"
     int controlPort() const { return controlPort_; }
+    int httpPort() const { return httpPort_; }               // the module's web server (ostrabox), or 0
 
     // One control command; returns the reply after "OK " and sets *ok.
     // A reply "ERR ..." or a broken channel gives ok = false and the reply text.
@@ -99,6 +100,7 @@ private:
     int port_ = 0;
     std::string ptyPath_;
     int controlPort_ = 0;
+    int httpPort_ = 0;
     std::string command_;
 };
 

@@ -81,6 +81,9 @@ def build_parser():
     p.add_argument("--logger-interval", type=float, help="seconds per measuring interval (overrides the configuration)")
     p.add_argument("--logger-records", type=int, help="records to seed the logger with")
     p.add_argument("--freeze", action="store_true", help="values stand still until 'live'")
+    p.add_argument("--http-port", type=int, default=None,
+                   help="--ostrabox: port of the module's web server (default 80, 0 = free)")
+    p.add_argument("--lfx", help="--ostrabox: module logger file served as log.dat (default: a demonstration file)")
     return p
 
 
@@ -174,8 +177,13 @@ def main(argv=None):
                     absent=settings.get("absent") or "exception")
     common["seed"] = seed + 100
     sim.meter_args = common
+    if settings.get("lfx"):
+        sim.lfx_file = settings["lfx"]
+    http_port = None
+    if mode == "ostrabox":
+        http_port = int(settings.get("http_port", 80) if settings.get("http_port") is not None else 80)
     try:
-        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0))))
+        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0)), http_port))
     except KeyboardInterrupt:
         return 0
     except OSError as exc:
@@ -192,7 +200,7 @@ async def watch_parent(sim):
     sim.stopping.set()
 
 
-async def run(sim, mode, host, port, control_port):
+async def run(sim, mode, host, port, control_port, http_port=None):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, sim.stopping.set)
@@ -203,6 +211,8 @@ async def run(sim, mode, host, port, control_port):
     else:
         tport = await sim.serve_tcp(host, port)
         ready = "READY %s %s %d control %d" % ("tcp" if mode == "gateway" else "ostrabox", host, tport, cport)
+        if http_port is not None:
+            ready += " http %d" % await sim.serve_http(host, http_port)
     ticker = asyncio.create_task(sim.ticker())
     watcher = asyncio.create_task(watch_parent(sim))
     print(ready, flush=True)
