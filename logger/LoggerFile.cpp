@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Kolv.h"
+#include "app/Shell.h"
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
-#include "app/Standins.h"
+#include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "logger/LoggerWindow.h"

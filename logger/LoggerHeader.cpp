@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/DeviceConfig.h"
-#include "app/Kolv.h"
+#include "app/Shell.h"
 #include "measure/MeanVal.h"
 #include "measure/Scaling.h"
 #include "runtime/ui/userint.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/DeviceConfig.h"
-#include "app/Kolv.h"
+#include "app/Shell.h"
 #include "app/PanelIds.h"
-#include "app/Standins.h"
+#include "logger/Logger.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "logger/LoggerFile.h"

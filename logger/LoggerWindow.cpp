@@ -8,15 +8,13 @@
 #include <cstdio>
 
 #include "app/DeviceConfig.h"
-#include "app/Kolv.h"
+#include "app/Shell.h"
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
-#include "app/Standins.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
-#include "logger/LoggerFile.h"
-#include "logger/LoggerSettings.h"
+#include "logger/Logger.h"
 #include "measure/Scaling.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
@@ -101,20 +99,6 @@ int StatusTimerEnabled() {
 int HeaderIntervalSeconds(const LoggerHeader& h) {
     if (h.IntervalSec > 0) return h.IntervalSec;
     return static_cast<int>(std::lround(60.0 * h.IntervalMin));
-}
-
-// The logger menu items 5, 9, 13, 11, 15, 17 and the toolbar buttons at
-// positions 5, 7, 9, 11, 13 (the reset has no button). Saving needs the
-// temporary file to hold the read of the data shown.
-void ActivateLogMenu(int save, int upload, int graphic, int excel, int find, int reset) {
-    if (logpanel == PnlLogger && (Logsrc != &Dev || !tmpHoldsRead)) save = 0;
-    const int items[6] = {LogMenuSave, LogMenuRead, LogMenuGraphic, LogMenuExcel, LogMenuFind, LogMenuReset};
-    const int on[6] = {save, upload, graphic, excel, find, reset};
-    for (int i = 0; i < 6; ++i)
-        if (menuHandle > 0) SetMenuBarAttribute(menuHandle, items[i], ATTR_DIMMED, on[i] ? 0 : 1);
-    const int positions[5] = {5, 7, 9, 11, 13};
-    for (int i = 0; i < 5; ++i)
-        if (gToolbar) Toolbar_DimItem(gToolbar, positions[i], on[i] ? 0 : 1);
 }
 
 void InitLogger() {
@@ -446,12 +430,6 @@ void CmShowMinMax(int, int, void*, int) {
     while (GetUserEvent(1, &ep, &ec) >= 0 && ep != p) {
     }
     ClosePopup(p);
-}
-
-void RegisterLoggerCallbacks() {
-    RegisterLoggerWindowCallbacks();
-    RegisterLoggerFileCallbacks();
-    RegisterLoggerSettingsCallbacks();
 }
 
 void RegisterLoggerWindowCallbacks() {

@@ -82,8 +82,6 @@ int CmSelData(int panel, int control, int event, void* callbackData, int eventDa
 
 // Registers the logger window's callbacks by name.
 void RegisterLoggerWindowCallbacks();
-// Registers every callback of the device logger: the window, its files and
-// the logger settings of the main panel.
-void RegisterLoggerCallbacks();
+
 
 }  // namespace kolv

@@ -22,6 +22,7 @@ constexpr MeanAvail meanAvail;
 }  // namespace
 
 const uint8_t (&pmgr)[3][MeanCodeCount] = meanAvail.t;
+unsigned short ResetMinMaxSave[3];
 
 // code        wiring class 0, 1, 2                   ScaleGroup
 const MeanValueName mt1[MeanNameRows] = {

@@ -21,4 +21,8 @@ inline constexpr int MeanNameRows = 47;
 inline constexpr int MeanPhasePowerRow = 46;
 extern const MeanValueName mt1[MeanNameRows];
 
+// The OR of the reset words of every mean-value reset since start-up (words
+// 0..2); decides where a smallest value above its largest is shown as "----".
+extern unsigned short ResetMinMaxSave[3];
+
 }  // namespace kolv

@@ -22,7 +22,7 @@
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "logger/LoggerFile.h"
-#include "app/Standins.h"
+#include "logger/Logger.h"
 #include "logger/LoggerWindow.h"
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
