@@ -87,6 +87,8 @@ class Simulator:
         self.reply_delay = reply_delay
         self.log = []
         self.rxlog = []
+        self.tcp_opened = 0      # connections accepted
+        self.tcp_closed = 0      # connections the client closed
         self.seq = 0
         self.decoder = ServerDecoder()
         self.stopping = asyncio.Event()
@@ -246,6 +248,7 @@ class Simulator:
     async def _tcp_client(self, reader, writer):
         peer = "%s:%d" % writer.get_extra_info("peername")[:2]
         framer = ModbusSocketFramer(self.decoder)
+        self.tcp_opened += 1
         # A late reply (fault delay) leaves from a task of its own, and the
         # replies after it wait behind it, so the next request is still read
         # (and logged) on arrival; any other reply is written at once.
@@ -254,6 +257,7 @@ class Simulator:
             while True:
                 data = await reader.read(4096)
                 if not data:
+                    self.tcp_closed += 1
                     break
                 self._rx(peer, data)
                 for req in self._decode(framer, data):
@@ -509,6 +513,8 @@ class Simulator:
                 return "cleared"
             since = int(a[0]) if a else 0
             return json.dumps([e for e in self.log if e["seq"] > since])
+        if cmd == "connections":
+            return json.dumps({"opened": self.tcp_opened, "closed": self.tcp_closed})
         if cmd == "rxlog":
             return json.dumps(self.rxlog)
         if cmd == "httplog":
