@@ -190,6 +190,8 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
     // The device logger.
     RegisterLoggerCallbacks();
 }
