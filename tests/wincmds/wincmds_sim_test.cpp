@@ -222,7 +222,6 @@ protected:
         if (HasFatalFailure()) return;
         gatewayHost = sim->host();
         CommType = LinkGateway;
-        GatewayIndex = 0;
         TCPPort = sim->port();
         GatewayHostOf = GatewayOfSim;
         TCPDevAddr = 5;
@@ -232,8 +231,6 @@ protected:
         ShellTest::TearDown();
         CloseTCPConnection(AllTCPSlots);
         GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
     }
 };
 
