@@ -181,6 +181,8 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
 }
 
 void RegisterShellCallbacks() {
