@@ -17,6 +17,7 @@
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
@@ -56,6 +57,28 @@ protected:
         kolv::test::UseBusDevice(5);
         status = 0;
         sim->clearLog();
+    }
+
+    // The link to unit 5 behind the simulator as a gateway (a --tcp
+    // simulator), whose wait for a reply runs the event loop; and back.
+    static const char* GatewayOfSim(int) { return gatewayHost().c_str(); }
+    static std::string& gatewayHost() {
+        static std::string host;
+        return host;
+    }
+    void UseGateway() {
+        using namespace kolv;
+        gatewayHost() = sim->host();
+        CommType = LinkGateway;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayOfSim;
+        TCPDevAddr = 5;
+        RecTimeout = 500;
+    }
+    void LeaveGateway() {
+        using namespace kolv;
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
     }
 
     // The simulated meter's model and logger word (register 540).
