@@ -192,6 +192,8 @@ void RegisterCallbacks() {
     RegisterSimulationCallbacks();
     // The interface page.
     RegisterSelCommCallbacks();
+    // The device logger.
+    RegisterLoggerCallbacks();
 }
 
 void RegisterShellCallbacks() {
