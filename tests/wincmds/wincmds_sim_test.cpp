@@ -210,30 +210,17 @@ TEST_F(ShellTest, LoggerCommand) {
 
 // The same over Modbus/TCP through a gateway, whose wait for a reply runs the
 // event loop.
-std::string gatewayHost;
-const char* GatewayOfSim(int) { return gatewayHost.c_str(); }
-
 class GatewayShellTest : public ShellTest {
 protected:
     static void SetUpTestSuite() { sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5:extended"}); }
     static void TearDownTestSuite() { sim.reset(); }
     void SetUp() override {
         ShellTest::SetUp();
-        if (HasFatalFailure()) return;
-        gatewayHost = sim->host();
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = sim->port();
-        GatewayHostOf = GatewayOfSim;
-        TCPDevAddr = 5;
-        RecTimeout = 500;
+        if (!HasFatalFailure()) UseGateway();
     }
     void TearDown() override {
         ShellTest::TearDown();
-        CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
+        LeaveGateway();
     }
 };
 
