@@ -14,6 +14,7 @@
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
+#include "logger/LoggerOstra.h"
 #include "measure/MeasDisp.h"
 #include "measure/Meters.h"
 #include "measure/MinMax.h"
@@ -32,8 +33,7 @@ void InitLoggerWindow(int) { InitLogger(); }
 
 // The windows the commands open and their initialisers. An entry without an
 // initialiser is a window whose code is not in this build yet; its command
-// refuses. The Ostrabox logger window (17) has no initialiser of its own: it
-// gets a do-nothing one when its code lands.
+// refuses.
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
     {PnlMinMax, "min/max values", InitMinMaxWindow},
@@ -42,7 +42,7 @@ WindowOpener WindowOpeners[] = {
     {PnlMeters, "energy meters", InitMetersWindow},
     {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
     {PnlLogger, "device logger", InitLoggerWindow},
-    {PnlLoggerOstra, "module logger", nullptr},
+    {PnlLoggerOstra, "module logger", InitLoggerOstraWindow},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];
 
