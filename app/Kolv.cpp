@@ -186,6 +186,8 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The gateway page of the interface page.
+    RegisterGatewayCallbacks();
 }
 
 void RegisterShellCallbacks() {

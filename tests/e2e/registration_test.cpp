@@ -40,13 +40,6 @@ const std::map<std::string, const char*> kNotBuiltYet = {
     {"CmCloseCommSel", "interface page"},
     {"CmSearchDevice", "interface page"},
     {"SelDevRange", "interface page"},
-    // The gateway page of the interface page (network/Gateway).
-    {"CmModuleScan", "gateway page"},
-    {"CmTCPPortSelect", "gateway page"},
-    {"CmDHCP", "gateway page"},
-    {"CmSelTreeItem", "gateway page"},
-    {"CmSaveNetData", "gateway page"},
-    {"CmCancelNetData", "gateway page"},
     // The module page of the interface page (network/Ostrabox).
     {"CmOstraScan", "module page"},
     // The device logger on the main panel (logger/Logger).
