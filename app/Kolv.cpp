@@ -24,6 +24,8 @@
 #include "logger/Logger.h"
 #include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
+#include "measure/Meters.h"
+#include "measure/MinMax.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
@@ -182,10 +184,14 @@ void RegisterCallbacks() {
     // Window commands, help and the windows.
     RegisterWindowCmdCallbacks();
     RegisterMeasDispCallbacks();
+    RegisterMinMaxCallbacks();
+    RegisterMetersCallbacks();
     // Display pages, device type and module, output simulation.
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
     // The gateway page of the interface page.
     RegisterGatewayCallbacks();
 }

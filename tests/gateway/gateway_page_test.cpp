@@ -84,8 +84,7 @@ protected:
         DisplayPanel(BkgndPanel);
         DisplayPanel(handle);
         CommType = LinkGateway;
-        // The controls the interface page shows for the gateway link.
-        for (int c : {int(GwTree), int(GwScanButton), int(GwTCPPort), 284, 285}) SetCtrlAttribute(handle, c, ATTR_VISIBLE, 1);
+        EnableInterfaceSelection();
         TCPPort = 502;
         RecTimeout = 1000;
         GatewayHostOf = gatewayHost;

@@ -53,8 +53,8 @@ protected:
         ASSERT_GT(handle, 0);
         DisplayPanel(BkgndPanel);
         DisplayPanel(handle);
-        for (int c : {int(GwTree), int(GwScanButton), 284, 285}) SetCtrlAttribute(handle, c, ATTR_VISIBLE, 1);
         CommType = LinkGateway;
+        EnableInterfaceSelection();
         GatewayHostOf = gatewayHost;
         RecTimeout = 300;
         Last_Device = 32;
@@ -163,11 +163,13 @@ TEST_F(GatewaySearch, NothingCountsOnceTheSearchHasEnded) {
         ui.commit(handle, GwScanButton);
         ui.clickTreeItem(handle, GwTree, 2);
         ui.commit(handle, 284);
+        ui.commit(handle, IfClose);  // the popup's close button
     });
     ui.answerPanel(PnlError, 4);
     search();
     EXPECT_EQ(NumGatewaysScan, 0);
     EXPECT_EQ(SelIndex, 1);
+    EXPECT_GT(handle, 0);
     ui.advance(1.0);  // the echo arrives now
     EXPECT_EQ(row(0), std::vector<int>{});
 }
