@@ -85,6 +85,15 @@ void applySelection(int item) {
     }
 }
 
+// Shows the selected item again from the records: on a "Devices" node its
+// tick list (not the gateway's fields), else the gateway's settings.
+void showSelected() {
+    if (DeviceSelection)
+        DisplayDevSelect();
+    else
+        ShowGatewayConfig();
+}
+
 // Deletes the selected gateway: later entries, their copies and their rows
 // of DevicesTCP move down; the last entry is cleared.
 void deleteGateway() {
@@ -564,21 +573,14 @@ int CmSaveNetData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT || busy()) return 0;
     if (CommType != LinkGateway) return 0;
     if (!GatewayModificationCheck()) return 1;  // refused: the page keeps what was typed
-    // On a "Devices" node its tick list stays shown.
-    if (DeviceSelection)
-        DisplayDevSelect();
-    else
-        ShowGatewayConfig();
+    showSelected();
     return 0;
 }
 
 int CmCancelNetData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT || busy()) return 0;
     if (CommType != LinkGateway) return 0;
-    if (DeviceSelection)
-        DisplayDevSelect();
-    else
-        ShowGatewayConfig();
+    showSelected();
     return 0;
 }
 

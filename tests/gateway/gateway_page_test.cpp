@@ -29,6 +29,7 @@
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
+#include "tests/gateway/page_fixture.h"
 #include "tests/support/peer.h"
 
 namespace {
@@ -55,9 +56,7 @@ std::vector<std::string> received(Peer& p) {
     return out;
 }
 
-const char* gatewayHost(int slot) { return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr; }
-
-class GatewayPage : public ::testing::Test {
+class GatewayPage : public kolv::test::GatewayPageFixture {
 protected:
     static inline std::unique_ptr<Peer> gwA, gwB;
 
@@ -71,38 +70,13 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(kolv::test::privateNetwork()) << "run through tools/privnet.sh";
+        GatewayPageFixture::SetUp();
         ASSERT_TRUE(gwA->ready()) << gwA->error();
         ASSERT_TRUE(gwB->ready()) << gwB->error();
         gwA->command("udp log clear");
         gwB->command("udp log clear");
-        RegisterCallbacks();
-        messageLog().clear();
-        BkgndPanel = LoadPanel(0, UirFile, PnlBackground);
-        handle = LoadPanel(BkgndPanel, UirFile, PnlInterface);
-        ASSERT_GT(handle, 0);
-        DisplayPanel(BkgndPanel);
-        DisplayPanel(handle);
-        CommType = LinkGateway;
-        EnableInterfaceSelection();
         TCPPort = 502;
         RecTimeout = 1000;
-        GatewayHostOf = gatewayHost;
-        NumGateways = 0;
-        std::memset(NBD, 0, sizeof NBD);
-        std::memset(GatewayIP, 0, sizeof GatewayIP);
-        std::memset(GatewayMAC, 0, sizeof GatewayMAC);
-        std::memset(GatewayName, 0, sizeof GatewayName);
-        std::memset(DevicesTCP, 0, sizeof DevicesTCP);
-    }
-    void TearDown() override {
-        CloseTCPConnection(AllTCPSlots);
-        DiscardPanel(BkgndPanel);
-        handle = BkgndPanel = 0;
-        GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
-        DefaultGatewayPassword = BuiltInGatewayPassword;
     }
 
     // A gateway as the TCP settings file brings it: IP, MAC and host name.
@@ -127,8 +101,6 @@ protected:
         GetTreeItemAttribute(handle, GwTree, item, ATTR_LABEL_COLOR, &c);
         return c;
     }
-    rt::test::Driver ui;
-    testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
 };
 
 TEST_F(GatewayPage, ScanMergesByMACKeepsHandMadeEntriesAndAppendsNewOnes) {

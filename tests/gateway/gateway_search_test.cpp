@@ -25,6 +25,7 @@
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
+#include "tests/gateway/page_fixture.h"
 #include "tests/support/peer.h"
 
 namespace {
@@ -33,33 +34,18 @@ using namespace kolv;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
-const char* gatewayHost(int slot) { return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr; }
-
 std::vector<int> row(int g) {
     std::vector<int> out;
     for (int i = 0; i < MaxTCPDevices && DevicesTCP[g][i]; ++i) out.push_back(DevicesTCP[g][i]);
     return out;
 }
 
-class GatewaySearch : public ::testing::Test {
+class GatewaySearch : public kolv::test::GatewayPageFixture {
 protected:
     void SetUp() override {
-        // A scan started by mistake must not reach the machine's network.
-        ASSERT_TRUE(kolv::test::privateNetwork()) << "run through tools/privnet.sh";
-        RegisterCallbacks();
-        messageLog().clear();
-        BkgndPanel = LoadPanel(0, UirFile, PnlBackground);
-        handle = LoadPanel(BkgndPanel, UirFile, PnlInterface);
-        ASSERT_GT(handle, 0);
-        DisplayPanel(BkgndPanel);
-        DisplayPanel(handle);
-        CommType = LinkGateway;
-        EnableInterfaceSelection();
-        GatewayHostOf = gatewayHost;
+        GatewayPageFixture::SetUp();
         RecTimeout = 300;
         Last_Device = 32;
-        std::memset(DevicesTCP, 0, sizeof DevicesTCP);
-        std::memset(NBD, 0, sizeof NBD);
         NumGateways = 2;
         for (int g = 0; g < 2; ++g) {
             std::strcpy(NBD[g].IP, "127.0.0.1");
@@ -70,16 +56,6 @@ protected:
         DisplayGatewayTree();
         ui.clickTreeItem(handle, GwTree, 1);  // gateway 0's "Devices" node
         ASSERT_EQ(DeviceSelection, 1);
-    }
-    void TearDown() override {
-        CloseTCPConnection(AllTCPSlots);
-        EXPECT_EQ(rt::tcpOpenConnections(), 0);
-        DiscardPanel(BkgndPanel);
-        handle = BkgndPanel = 0;
-        GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
-        NumGateways = 0;
     }
     void use(Peer& p) {
         ASSERT_TRUE(p.ready()) << p.error();
@@ -92,8 +68,6 @@ protected:
         return std::chrono::duration<double>(Clock::now() - t0).count();
     }
     bool ticked(int address) const { return ui.intVal(handle, address + 5) == 1; }
-    rt::test::Driver ui;
-    testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
 };
 
 TEST_F(GatewaySearch, FindsTheAnsweringUnitsInOrderAndTicksThem) {
