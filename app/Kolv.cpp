@@ -194,6 +194,8 @@ void RegisterCallbacks() {
     RegisterSelCommCallbacks();
     // The gateway page of the interface page.
     RegisterGatewayCallbacks();
+    // The device logger.
+    RegisterLoggerCallbacks();
 }
 
 void RegisterShellCallbacks() {

@@ -30,21 +30,6 @@ namespace fs = std::filesystem;
 const std::map<std::string, const char*> kNotBuiltYet = {
     // The module page of the interface page (network/Ostrabox).
     {"CmOstraScan", "module page"},
-    // The device logger on the main panel (logger/Logger).
-    {"CmSelLoggerMode", "logger"},
-    {"CmSelLoggerMeas", "logger"},
-    {"CmSelMeanLogMeas", "logger"},
-    {"CmSelMM", "logger"},
-    {"ResetLoggerKonf", "logger"},
-    // The logger window's own menu bar (logger/Logger, logger/ExcelInt).
-    {"CmOpenLoggerFile", "logger"},
-    {"CmStoreLoggerFile", "logger"},
-    {"CmCloseLogDisplay", "logger"},
-    {"CmReadLoggerData", "logger"},
-    {"CmExcelExport", "logger"},
-    {"CmDispLogData", "logger"},
-    {"CmShowMinMax", "logger"},
-    {"CmLoggerReset", "logger"},
     // The mean-value window and its slot rings on the main panel (measure/MeanVal).
     {"CmSelMean", "mean-value window"},
 };
