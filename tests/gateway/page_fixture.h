@@ -24,10 +24,6 @@
 
 namespace kolv::test {
 
-inline const char* gatewayHost(int slot) {
-    return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr;
-}
-
 class GatewayPageFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,7 +37,6 @@ protected:
         DisplayPanel(handle);
         CommType = LinkGateway;
         EnableInterfaceSelection();
-        GatewayHostOf = gatewayHost;
         NumGateways = 0;
         std::memset(NBD, 0, sizeof NBD);
         std::memset(GatewayIP, 0, sizeof GatewayIP);
@@ -54,7 +49,6 @@ protected:
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
         DiscardPanel(BkgndPanel);
         handle = BkgndPanel = 0;
-        GatewayHostOf = nullptr;
         CommType = LinkRS232;
         TCPPort = DefaultTCPPort;
         NumGateways = 0;
