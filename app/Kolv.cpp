@@ -190,6 +190,10 @@ void RegisterCallbacks() {
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
+    // The device logger.
+    RegisterLoggerCallbacks();
 }
 
 void RegisterShellCallbacks() {

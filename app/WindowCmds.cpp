@@ -27,6 +27,7 @@ namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
 void InitMinMaxWindow(int) { InitMinMaxDisp(); }
 void InitMetersWindow(int) { InitMetersDisp(); }
+void InitLoggerWindow(int) { InitLogger(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -40,7 +41,7 @@ WindowOpener WindowOpeners[] = {
     {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
     {PnlMeters, "energy meters", InitMetersWindow},
     {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
-    {PnlLogger, "device logger", nullptr},           // InitLogger
+    {PnlLogger, "device logger", InitLoggerWindow},
     {PnlLoggerOstra, "module logger", nullptr},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];

@@ -17,6 +17,7 @@
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
@@ -85,6 +86,31 @@ protected:
         DiscardPanel(MainPanel);
         DiscardPanel(BkgndPanel);
         MainPanel = BkgndPanel = menuHandle = 0;
+    }
+
+    // The link to unit 5 behind the simulator as a gateway (a --tcp
+    // simulator), whose wait for a reply runs the event loop; and back.
+    static const char* GatewayOfSim(int) { return gatewayHost().c_str(); }
+    static std::string& gatewayHost() {
+        static std::string host;
+        return host;
+    }
+    void UseGateway() {
+        using namespace kolv;
+        gatewayHost() = sim->host();
+        CommType = LinkGateway;
+        GatewayIndex = 0;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayOfSim;
+        TCPDevAddr = 5;
+        RecTimeout = 500;
+    }
+    void LeaveGateway() {
+        using namespace kolv;
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
+        CommType = LinkRS232;
+        TCPPort = DefaultTCPPort;
     }
 
     // The simulated meter's model and logger word (register 540).
