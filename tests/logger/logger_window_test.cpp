@@ -480,3 +480,40 @@ TEST_F(LoggerTest, ResetFromTheWindowAndFromTheMainPanel) {
 }
 
 }  // namespace logger_test
+
+namespace logger_test {
+
+// A block that fails four times: only the last attempt shows its error, the
+// records read so far stay and count, the menu stays as it was.
+TEST_F(LoggerTest, FourthFailedAttemptKeepsTheRowsRead) {
+    Setup(0x0C00 | 0x200, 15);
+    Seed(5);
+    OpenWindow();
+    // The meter is replaced by a peer that answers the status and two
+    // blocks, then only with exceptions.
+    auto peer = kolv::test::Peer::faultPeer({"--rtu", "--fault", "exception", "--skip", "3"});
+    ASSERT_TRUE(peer->ready()) << peer->error();
+    CloseInterface();
+    port.emplace("KOLVDESK_COM1", peer->ptyPath().c_str());
+    ASSERT_EQ(InitInterface(CommPort), 1);
+    messageLog().clear();
+    ui.answerPanel(PnlError, 4);
+    ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuRead));
+    EXPECT_EQ(ui.pendingSteps(), 0u);
+    int errors = 0;
+    for (const auto& m : messageLog()) errors += m.function == "Error";
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(Rows().size(), 60u);
+    EXPECT_EQ(Dev.NumRecords, 60);
+    EXPECT_TRUE(ui.menuDimmed(menuHandle, LogMenuSave));
+    EXPECT_TRUE(ui.menuDimmed(menuHandle, LogMenuExcel));
+    EXPECT_EQ(pHandle, 0) << "the progress panel was left open";
+    int timer = 0;
+    GetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, &timer);
+    EXPECT_EQ(timer, 1);
+    // The temporary file holds the header and the records read.
+    EXPECT_EQ(FileLines(TempFile()).size(), 63u);
+    CloseInterface();
+}
+
+}  // namespace logger_test
