@@ -517,3 +517,58 @@ TEST_F(LoggerTest, FourthFailedAttemptKeepsTheRowsRead) {
 }
 
 }  // namespace logger_test
+
+namespace logger_test {
+
+// Channels that name nothing: a mean-value code beyond the tables is an
+// empty, unavailable channel; a set without channels counts no records and
+// reads nothing.
+TEST_F(LoggerTest, ChannelsWithoutAQuantity) {
+    Setup(0x0800 | 0x200, 15, {70}, 0x01);
+    Seed(3);
+    OpenWindow();
+    ASSERT_EQ(Dev.NumChannels, 2);
+    EXPECT_EQ(Dev.ChanName[1], "");
+    EXPECT_EQ(Inv_Mgr[1], 1);
+    ReadLogger();
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[0].substr(10), "    inval.");
+    ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuBack));
+
+    // Mean logging on, but only for unused slots: no channel at all.
+    Setup(0x0000, 15, {}, 0x01);
+    OpenWindow();
+    EXPECT_EQ(Dev.NumChannels, 0);
+    EXPECT_EQ(ui.intVal(logdisp, LogRecordCount), 0);
+    ReadLogger();
+    EXPECT_TRUE(BlockReads().empty());
+    EXPECT_FALSE(std::filesystem::exists(TempFile()));
+}
+
+// The newest record's time is asked while the logger stopped full; a date
+// that does not exist is asked again, a summer time is taken as summer time.
+TEST_F(LoggerTest, NewestTimeAskedUntilItExists) {
+    Setup(0x0C00, 15);
+    Seed(4);
+    ASSERT_TRUE(sim->setRegisters(5, 950, {0x100, 8}));
+    OpenWindow();
+    auto enter = [&](int day, int month) {
+        ui.answerPopupWith(
+            [day, month](int p) {
+                const int v[6] = {day, month, 27, 12, 0, 0};
+                for (int i = 0; i < 6; ++i) SetCtrlVal(p, LastDay + i, v[i]);
+            },
+            LastOk);
+    };
+    enter(31, 2);
+    enter(1, 7);
+    ReadLogger();
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "the impossible date was taken";
+    const auto lines = FileLines(TempFile());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3].substr(3, 17), "01.07.27\t12:00:00");
+    EXPECT_EQ(lines[4].substr(3, 17), "01.07.27\t11:45:00");
+    EXPECT_EQ(ref_time - rt::kUnixTo1900, 1814436000);  // 10:00 UTC
+}
+
+}  // namespace logger_test
