@@ -111,15 +111,6 @@ bool ToolbarLive(ToolbarType tb) {
     return Toolbar_GetAttribute(tb, TOOLBAR_ATTR_HEIGHT, &h) >= 0;
 }
 
-// Copies a stored text into a record field, cut to the field (both may lack a NUL).
-template <std::size_t N, std::size_t M>
-void CopyField(char (&to)[N], const char (&from)[M]) {
-    std::size_t n = strnlen(from, M);
-    if (n > N - 1) n = N - 1;
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
 void ReportNoResource() {
     char text[1024];
     std::snprintf(text, sizeof text, "Kolvdesk cannot start: the user-interface resource \"%s\" cannot be read: %s",
@@ -143,14 +134,7 @@ std::string DialogTitleHook(int item) {
     return item == 0 ? "Save" : "Open";
 }
 
-// Where the Modbus/TCP link connects: the IP address of the selected gateway
-// or module (the lists of both are read from the INI files at start-up).
-const char* GatewayHost(int slot) { return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr; }
-const char* OstraboxHost(int slot) { return slot >= 0 && slot < MaxOstraRecords ? OstraDev[slot].IP : nullptr; }
-
 void ConnectShellHooks() {
-    GatewayHostOf = GatewayHost;
-    OstraboxHostOf = OstraboxHost;
     hookShowAll = ShowAll;
     hookActivateObjects = ActivateObjects;
     hookUpdateTime = UpdateTimeHook;
@@ -207,6 +191,30 @@ void RegisterShellCallbacks() {
     RT_REGISTER_CALLBACK(CmLangFra);
 }
 
+void ResetProgramState() {
+    // 3.
+    CommPortOpen = 0;
+
+    // 4. without the files: every setting at its default, no gateway or
+    // module known.
+    LoadINIDefault();
+    LoadINIDefaultTCP();
+    LoadDevINIDefault();
+    for (GatewayRecord& r : NBD) r = GatewayRecord{};
+    for (OstraboxRecord& r : OstraDev) r = OstraboxRecord{};
+
+    // 5. The working state.
+    filename[0] = '\0';
+    logfile[0] = '\0';
+    Search_Result = 0;
+    Last_Device = 32;
+    for (int& c : TCP_Connection) c = 0;
+    for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
+
+    // 6. A new configuration.
+    InitNeueDatei();
+}
+
 int KolvMain(int, char** argv) {
     RegisterCallbacks();
     ConnectShellHooks();
@@ -227,38 +235,12 @@ int KolvMain(int, char** argv) {
         DisplayPanel(AboutHandle);
     }
 
-    // 3.
-    CommPortOpen = 0;
-
-    // 4. The INI files: defaults, then the file; a file that cannot be read
-    // is written anew from the defaults.
-    LoadINIDefault();
-    if (ReadINIFile() == 0) NewINIFile();
-    LoadINIDefaultTCP();
-    if (ReadINIFileTCP() == 0) NewINIFileTCP();
-    LoadDevINIDefault();
-    const int devRead = ReadDevINIFile();
-    if (devRead == 0) {
-        NewDevINIFile();
-    } else if (devRead == 1) {
-        for (int i = 0; i < NumOstra && i < MaxOstraRecords; ++i) {
-            CopyField(OstraDev[i].IP, IPOstra[i]);
-            CopyField(OstraDev[i].MAC, MACOstra[i]);
-            CopyField(OstraDev[i].Name, NameOstra[i]);
-            CopyField(OstraDev[i].SubMask, SubOstra[i]);
-            CopyField(OstraDev[i].DHCP, DHCPOstra[i]);
-        }
-    }
-
-    // 5. The working state.
-    filename[0] = '\0';
-    logfile[0] = '\0';
-    Search_Result = 0;
-    Last_Device = 32;
-    for (int& c : TCP_Connection) c = 0;
-    for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
-
-    // 6. A new configuration.
+    // 3. to 6. The program's state with every setting at its default; then
+    // the INI files read over the defaults (a file that cannot be read is
+    // written anew from them) and the new configuration made again from the
+    // settings read.
+    ResetProgramState();
+    InitINIFiles();
     InitNeueDatei();
 
     // 7.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Kolv.h"
 #include "app/ConfigFile.h"
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
@@ -93,11 +94,9 @@ DeviceConfig sample(int devType) {
 class ConfigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         messageLog().clear();
         ResetShellHooks();
-        CommType = LinkRS232;
-        LoadINIDefault();
-        std::memset(filename, 0, sizeof filename);
     }
     void TearDown() override { ResetShellHooks(); }
     std::string path(const char* name) const { return dir_.file(name); }
@@ -255,7 +254,6 @@ TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
         {LinkOstrabox, false, LinkRS232, true},
         {LinkRS232, false, LinkRS232, false},
     };
-    GatewayHostOf = [](int slot) -> const char* { return GatewayIP[slot]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + (c.moduleFile ? " + module file" : " + serial file"));
         DeviceConfig r = sample(1);
@@ -278,7 +276,6 @@ TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
         EXPECT_EQ(gw.closedByProgram(c.closed ? 2000 : 100), c.closed) << "the gateway sees it";
         CloseTCPConnection(AllTCPSlots);
     }
-    GatewayHostOf = nullptr;
     TCPPort = DefaultTCPPort;
     GatewayIP[0][0] = '\0';
 }

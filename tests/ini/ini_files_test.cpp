@@ -50,11 +50,7 @@ void setSlot(char (&slot)[N], const char* text) {
 class IniFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadINIDefault();
-        LoadINIDefaultTCP();
-        LoadDevINIDefault();
-        for (auto& r : OstraDev) r = OstraboxRecord{};
-        for (auto& r : NBD) r = GatewayRecord{};
+        ResetProgramState();
     }
     std::string file(const char* name) const { return dir_.file(name); }
     bool exists(const char* name) const { return std::filesystem::exists(file(name)); }

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "runtime/tcp/tcp.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
@@ -96,15 +98,12 @@ int refusedPort() {
     return ntohs(a.sin_port);
 }
 
-const char* loopback(int) { return "127.0.0.1"; }
-const char* noHost(int) { return nullptr; }
-
 class TcpConnectErrors : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         messageLog().clear();
-        GatewayHostOf = loopback;
-        OstraboxHostOf = noHost;
+        kolv::test::SetAllGatewayHosts("127.0.0.1");  // the modules have no address
         GatewayIndex = 3;
         OstraIndex = 4;
         TCPPort = refusedPort();
@@ -112,12 +111,6 @@ protected:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        OstraboxHostOf = nullptr;
-        GatewayIndex = 0;
-        OstraIndex = 0;
-        TCPPort = DefaultTCPPort;
-        CommType = LinkRS232;
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
     }
     static std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
