@@ -39,6 +39,7 @@
 #include "runtime/qt/view.h"
 #include "runtime/ui/userint.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
@@ -47,9 +48,6 @@ using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-std::string host;
-const char* hostOf(int) { return host.c_str(); }
 
 int plainConnect(const std::string& h, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -171,11 +169,10 @@ int main(int argc, char** argv) {
     LoadINIDefault();
     InitNeueDatei();
     if (ChangeLanguage(1) != 1) return 1;
-    host = sim->host();
     TCPPort = sim->port();
-    GatewayHostOf = hostOf;
     CommType = LinkGateway;
     GatewayIndex = 0;
+    kolv::test::SetGatewayHost(GatewayIndex, sim->host());
     TCPDevAddr = 1;
     RecTimeout = 1000;
     int rc = fullRead(*sim, "One channel", 0x0800 | 0x200, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, values);
