@@ -11,6 +11,7 @@
 #include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "logger/LoggerOstra.h"
 #include "logger/LoggerWindow.h"
 #include "runtime/files/files.h"
 #include "runtime/toolbar/toolbar.h"
@@ -231,6 +232,10 @@ void NotInThisVersion(const char* what) {
 }  // namespace
 
 void CmStoreLoggerFile(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra) {
+        StoreLoggerFileOstra();
+        return;
+    }
     if (logpanel != PnlLogger) return;
     if (SelectLoggerFile() == VAL_NO_FILE_SELECTED) return;
     // The copy replaces the target only once it is whole.
@@ -242,6 +247,10 @@ void CmStoreLoggerFile(int, int, void*, int) {
 }
 
 void CmOpenLoggerFile(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra && logdisp > 0) {
+        OpenLoggerFileOstra();
+        return;
+    }
     if (logpanel != PnlLogger || logdisp <= 0) return;
     const int p = logdisp;
     // 1.

@@ -13,6 +13,7 @@
 #include "app/PanelIds.h"
 #include "app/Shell.h"
 #include "link/Kommun.h"
+#include "link/Messages.h"
 #include "logger/Logger.h"
 #include "measure/Scaling.h"
 #include "runtime/files/files.h"
@@ -386,6 +387,26 @@ int SelectLoggerFileOstra() {
     GetLabelFromIndex(MainPanel, MainRingDialogTitles, 2, title);
     status = FileSelectPopup("", "*.lfx", "*.lfx", title.c_str(), VAL_SAVE_BUTTON, 0, 0, 1, 1, logfile);
     return status;
+}
+
+void StoreLoggerFileOstra() {
+    if (workfile.empty() || OstraLog.NumLogSeq == 0) return;
+    if (SelectLoggerFileOstra() == VAL_NO_FILE_SELECTED) return;
+    // A byte copy of the file the window shows, whole or not at all.
+    std::string data;
+    if (!rt::readWholeFile(workfile, data) || !rt::writeFileAtomic(logfile, data)) Error(2, 5);
+}
+
+void OpenLoggerFileOstra() {
+    std::string title;
+    GetLabelFromIndex(MainPanel, MainRingDialogTitles, 1, title);
+    status = FileSelectPopup("", "*.LFX", "*.LFX", title.c_str(), VAL_LOAD_BUTTON, 0, 0, 1, 0, logfile);
+    if (status == VAL_NO_FILE_SELECTED) return;
+    std::string bytes;
+    if (!rt::readWholeFile(logfile, bytes)) bytes.clear();
+    LfxStore fresh;
+    if (!ParseLoggerOstra(bytes, fresh)) return;
+    TakeLoggerOstra(std::move(fresh), logfile);
 }
 
 void InitLoggerOstraWindow(int) { ActivateLogMenu(0, logdata, 0, 0, 0, logdata); }

@@ -74,6 +74,11 @@ int NextSequence(int panel, int control, int event, void* callbackData, int even
 // The save dialog; its result, the path in logfile.
 int SelectLoggerFileOstra();
 
+// The file commands on this window: save copies the file shown byte for
+// byte to a "*.LFX" the user chooses; open reads a "*.LFX" and shows it.
+void StoreLoggerFileOstra();
+void OpenLoggerFileOstra();
+
 // The window command's initialiser.
 void InitLoggerOstraWindow(int menuItem);
 

@@ -5,12 +5,30 @@
 # The demonstration keeps its own settings folder, so your own settings
 # ($KOLVDESK_HOME, default ~/.config/kolvdesk) are not touched.
 # KOLVDESK_DEMO_PORT chooses another port when 1502 is taken.
+# --module: instead a simulated Ostrabox module at 127.0.0.1 (Modbus/TCP on
+# 502, its logger file over HTTP on 80), in a private network namespace of
+# its own, with settings of its own (link type Ostrabox).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+module=0
+if [ "${1:-}" = "--module" ]; then
+  module=1
+  shift
+fi
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja > /dev/null
 cmake --build build
+
+if [ "$module" = 1 ]; then
+  demo_home="${KOLVDESK_DEMO_HOME:-$HOME/.config/kolvdesk-demo-module}"
+  mkdir -p "$demo_home"
+  [ -e "$demo_home/Kolv.ini" ] || printf '[Interface]\r\nCOMType = 3\r\nDevAddr = 1\r\n' > "$demo_home/Kolv.ini"
+  [ -e "$demo_home/KolvDEV.ini" ] || printf '%s\r\n' '[Ostrabox]' 'OstraIx = 0' '' '[Device0]' \
+    'MAC = "00-0e-8c-01-02-03"' 'IP = "127.0.0.1"' 'Gateway = "127.0.0.1"' 'SubMask = "255.0.0.0"' \
+    'DHCP = "0"' 'Name = "Demo module"' > "$demo_home/KolvDEV.ini"
+  exec unshare -rn bash scripts/demo-module.sh "$demo_home" "$@"
+fi
 
 demo_home="${KOLVDESK_DEMO_HOME:-$HOME/.config/kolvdesk-demo}"
 mkdir -p "$demo_home"

@@ -15,6 +15,7 @@
 #include "app/PanelIds.h"
 #include "app/Shell.h"
 #include "link/TCP_Komm.h"
+#include "logger/LoggerFile.h"
 #include "logger/LoggerHttp.h"
 #include "logger/LoggerOstra.h"
 #include "network/Ostrabox.h"
@@ -156,6 +157,34 @@ TEST_F(LoggerHttp, RepliesOfTheFaultPeer) {
         }
         EXPECT_EQ(GetActivePanel(), logdisp);  // the busy popup is gone
     }
+}
+
+TEST_F(LoggerHttp, SaveCopiesTheFileShownAndOpenShowsAFileAgain) {
+    auto sim = Peer::simulator({"--ostrabox", "0", "--http-port", "0"});
+    ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "");
+    Download(sim->httpPort());
+    ASSERT_EQ(MeasuredLines(), 96);
+    const std::string copy = home.file("copy.LFX");
+    ui->pickFile(copy);
+    CmStoreLoggerFile(0, 0, nullptr, 0);
+    EXPECT_EQ(testutil::readAll(copy), testutil::readAll(OstraWorkFile()));
+    // A file that is no logger file changes nothing.
+    testutil::writeAll(home.file("bad.LFX"), "junk");
+    ui->pickFile(home.file("bad.LFX"));
+    CmOpenLoggerFile(0, 0, nullptr, 0);
+    EXPECT_EQ(LastMessage(), "Invalid structure of logger data !");
+    EXPECT_EQ(workfile, OstraWorkFile());
+    EXPECT_EQ(MeasuredLines(), 96);
+    // An opened file is shown, and the next save copies that file.
+    ui->pickFile(home.file("good.lfx"));
+    CmOpenLoggerFile(0, 0, nullptr, 0);
+    EXPECT_EQ(workfile, home.file("good.lfx"));
+    EXPECT_STREQ(OstraLog.DevName, "404");
+    EXPECT_EQ(MeasuredLines(), 4);
+    ui->pickFile(home.file("again.LFX"));
+    CmStoreLoggerFile(0, 0, nullptr, 0);
+    EXPECT_EQ(testutil::readAll(home.file("again.LFX")), goodFile);
+    ASSERT_GE(ui->fileDialogs().size(), 4u);
 }
 
 TEST_F(LoggerHttp, ASilentModuleIsGivenUp) {
