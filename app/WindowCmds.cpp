@@ -15,6 +15,8 @@
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
 #include "measure/MeasDisp.h"
+#include "measure/Meters.h"
+#include "measure/MinMax.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
@@ -23,6 +25,9 @@ namespace kolv {
 
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
+void InitMinMaxWindow(int) { InitMinMaxDisp(); }
+void InitMetersWindow(int) { InitMetersDisp(); }
+void InitLoggerWindow(int) { InitLogger(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -31,12 +36,12 @@ void InitMeasWindow(int) { InitMeasDisp(); }
 // gets a do-nothing one when its code lands.
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
-    {PnlMinMax, "min/max values", nullptr},          // InitMinMaxDisp
+    {PnlMinMax, "min/max values", InitMinMaxWindow},
     {PnlMeanExt, "mean values", nullptr},            // InitMeanDisp
     {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
-    {PnlMeters, "energy meters", nullptr},           // InitMetersDisp
+    {PnlMeters, "energy meters", InitMetersWindow},
     {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
-    {PnlLogger, "device logger", nullptr},           // InitLogger
+    {PnlLogger, "device logger", InitLoggerWindow},
     {PnlLoggerOstra, "module logger", nullptr},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];

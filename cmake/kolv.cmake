@@ -38,7 +38,7 @@ endfunction()
 # resource (a fixed port, say) that its cases may not share with other tests
 # holding the same lock while they run in parallel.
 function(kolv_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV;WRAP" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -50,6 +50,12 @@ function(kolv_gtest)
   set(_lock)
   if(T_LOCK)
     set(_lock RESOURCE_LOCK ${T_LOCK})
+  endif()
+  # WRAP: one CTest runs the whole binary under that command (tools/privnet.sh --).
+  if(T_WRAP)
+    add_test(NAME ${T_NAME} COMMAND ${T_WRAP} $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" ${_lock})
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60

@@ -110,6 +110,7 @@ class OstraboxTest(ProcTestMixin, unittest.TestCase):
 
     def test_refuses_what_it_cannot_be(self):
         for args in (("--ostrabox", 0, "--http-port", 0, "--unit", 1, "--unit", 2), ("--tcp", 0, "--host", "0.0.0.0"),
+                     ("--tcp", 0, "--host", "10.77.0.2"), ("--ostrabox", 0, "--udp"),
                      ("--tcp", 0, "--unit", 0), ("--tcp", 0, "--set", "540"),
                      ("--tcp", 0, "--config", "/nonexistent.json"), ("--tcp", 0, "--tcp", 0, "--rtu")):
             with self.subTest(args=args):

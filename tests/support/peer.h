@@ -54,6 +54,15 @@ public:
     static std::unique_ptr<Peer> faultPeer(const Args& args,
                                            std::chrono::milliseconds readyTimeout = kReadyTimeout);
 
+    // The argument vectors of those two.
+    static Args simulatorArgv(const Args& args);
+    static Args faultPeerArgv(const Args& args);
+    // Starts argv on the device side of the private network the test runs in
+    // (tools/privnet.sh: nsenter into $KV_DEVNS_PID); without one, a peer that
+    // is not ready and says why.
+    static std::unique_ptr<Peer> onDeviceSide(const Args& argv,
+                                              std::chrono::milliseconds readyTimeout = kReadyTimeout);
+
     // Starts argv (argv[0] is the program path) and waits for its READY line.
     explicit Peer(const Args& argv, std::chrono::milliseconds readyTimeout = kReadyTimeout);
     ~Peer();
@@ -103,6 +112,11 @@ private:
     int httpPort_ = 0;
     std::string command_;
 };
+
+// True when this process runs in a private network (/proc/net/dev lists lo
+// and kv* interfaces only, as inside tools/privnet.sh): the only place tests
+// may broadcast.
+bool privateNetwork();
 
 // Path of a file in the source tree.
 std::string sourcePath(const std::string& relative);
