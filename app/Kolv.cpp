@@ -21,6 +21,8 @@
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
+#include "measure/Harmonic.h"
+#include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
@@ -181,6 +183,8 @@ void RegisterCallbacks() {
     // Window commands, help and the windows.
     RegisterWindowCmdCallbacks();
     RegisterMeasDispCallbacks();
+    RegisterMeanValCallbacks();
+    RegisterHarmonicCallbacks();
     // Display pages, device type and module, output simulation.
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();

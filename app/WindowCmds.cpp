@@ -13,6 +13,8 @@
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
+#include "measure/Harmonic.h"
+#include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
@@ -22,6 +24,7 @@ namespace kolv {
 
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
+void InitMeanWindow(int) { InitMeanDisp(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -31,10 +34,10 @@ void InitMeasWindow(int) { InitMeasDisp(); }
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
     {PnlMinMax, "min/max values", nullptr},          // InitMinMaxDisp
-    {PnlMeanExt, "mean values", nullptr},            // InitMeanDisp
-    {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
+    {PnlMeanExt, "mean values", InitMeanWindow},
+    {PnlMeanBasic, "mean values", InitMeanWindow},
     {PnlMeters, "energy meters", nullptr},           // InitMetersDisp
-    {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
+    {PnlHarmonics, "harmonics", InitHarmDisp},
     {PnlLogger, "device logger", nullptr},           // InitLogger
     {PnlLoggerOstra, "module logger", nullptr},
 };

@@ -45,8 +45,6 @@ const std::map<std::string, const char*> kNotBuiltYet = {
     {"CmDispLogData", "logger"},
     {"CmShowMinMax", "logger"},
     {"CmLoggerReset", "logger"},
-    // The mean-value window and its slot rings on the main panel (measure/MeanVal).
-    {"CmSelMean", "mean-value window"},
 };
 
 class Registration : public ::testing::Test {
