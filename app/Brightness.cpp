@@ -18,7 +18,6 @@ int handle = 0;
 
 namespace {
 
-constexpr const char* kResource = "MainPan.uir";
 constexpr int BrightSlider = 2;
 constexpr int BrightLed = 4;
 constexpr int VersionOk = 2;
@@ -31,7 +30,7 @@ bool writePending = false;  // a brightness write is on its way
 // Loads a popup of the main panel as a child of the active panel and installs it.
 int OpenPopup(int id) {
     int h = 0;
-    if (LoadLocalizedPanel(GetActivePanel(), kResource, id, LanguageFile, &h) < 0 || h <= 0) return 0;
+    if (LoadLocalizedPanel(GetActivePanel(), UirFile, id, LanguageFile, &h) < 0 || h <= 0) return 0;
     SetPanelAttribute(h, ATTR_POPUP_STYLE, 0);
     InstallPopup(h);
     return h;
@@ -66,7 +65,7 @@ void CmDisplay(int, int, void*, int) {
         CloseInterface();
         return;
     }
-    handle = OpenPopup(PnlBrightnessId);
+    handle = OpenPopup(PnlBrightness);
     if (handle <= 0) {
         handle = 0;
         CloseInterface();
@@ -108,7 +107,7 @@ void CmGetVersionInfo(int, int, void*, int) {
     if (ok) ok = Read(Lese, ReadDevtype, 1);
     CloseInterface();
     if (!ok) return;
-    const int h = OpenPopup(PnlVersionId);
+    const int h = OpenPopup(PnlVersion);
     if (h <= 0) return;
     AddressTitle(h);
     SetCtrlVal(h, VersionFirmware, VersionText(Lese.FirmwareVersion()));

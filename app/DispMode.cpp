@@ -189,7 +189,7 @@ int CmDispMode(int, int, int event, void*, int, int) {
     HidePanel(MainPanel);
     Toolbar_Discard(gToolbar);
     gToolbar = 0;
-    if (!ShowPanel(DispModePanelId)) return 0;
+    if (!ShowPanel(PnlDispMode)) return 0;
     InitDispModeSel();
     return 0;
 }

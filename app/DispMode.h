@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "app/PanelIds.h"
+
 namespace kolv {
 
 // ---- page tables (DispPages.cpp) ----------------------------------------------------
@@ -50,8 +52,7 @@ PageCell PageLayout(int netz, int qdisp, int page);
 extern int netz;   // wiring class the open editor was built for
 extern int qdisp;  // 1 when DispMode bit 7 was set when it opened
 
-// Resource id of PnlDispMode and its controls.
-inline constexpr int DispModePanelId = 6;
+// Controls of PnlDispMode.
 enum : int {
     DispTable = 2,      // pages, 14 columns
     DispPrint = 3,      // print button (hidden while printing)

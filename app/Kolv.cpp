@@ -12,20 +12,22 @@
 #include "app/DispMode.h"
 #include "app/INI_File.h"
 #include "app/Language.h"
+#include "app/MainPanel.h"
 #include "app/SelDevType.h"
 #include "app/ShellHooks.h"
 #include "app/Simulat.h"
-#include "app/Standins.h"
 #include "app/Toolbar.h"
 #include "app/Transfer.h"
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
+#include "logger/Logger.h"
 #include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
+#include "network/SelComm.h"
 #include "runtime/clock.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/resources.h"
@@ -46,8 +48,6 @@ int inittop = 0;
 namespace {
 
 constexpr double SplashSeconds = 2.0;
-constexpr int SystemPopups602 = 602;
-constexpr int Print1327 = 1327;
 
 // ---- the panels ShowPanel handles ----------------------------------------------
 
@@ -257,7 +257,7 @@ int KolvMain(int, char** argv) {
     InitNeueDatei();
 
     // 7.
-    SetSystemPopupsAttribute(SystemPopups602, 0);
+    SetSystemPopupsAttribute(ATTR_SYSTEM_POPUPS_602, 0);
 
     // 8. The splash stays 2 s.
     Delay(SplashSeconds);
@@ -280,16 +280,9 @@ int KolvMain(int, char** argv) {
 }
 
 int Update_Time() {
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    GetSystemDate(&month, &day, &year);
-    GetSystemTime(&hours, &minutes, &seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04u", static_cast<unsigned>(day), static_cast<unsigned>(month),
-                  static_cast<unsigned>(year));
-    SetCtrlVal(MainPanel, MainDateText, text);
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(hours),
-                  static_cast<unsigned>(minutes), static_cast<unsigned>(seconds));
-    SetCtrlVal(MainPanel, MainTimeText, text);
+    const DateTimeTexts t = CurrentDateTimeTexts();
+    SetCtrlVal(MainPanel, MainDateText, t.date);
+    SetCtrlVal(MainPanel, MainTimeText, t.time);
     return 0;
 }
 
@@ -383,7 +376,7 @@ void CmPrint(int, int, void*, int) {
     // the toolbar strip the active panel; the main panel is meant.
     int strip = 0;
     if (GetPanelAttribute(active, ATTR_TOOLBAR_STRIP, &strip) >= 0 && strip == 1) active = MainPanel;
-    SetPrintAttributeEx(Print1327, 1);
+    SetPrintAttributeEx(ATTR_PRINT_1327, 1);
     PrintPanel(active, "", 1, 0, 1);
     SetCtrlAttribute(MainPanel, MainTimeText, ATTR_VISIBLE, 0);
     SetCtrlAttribute(MainPanel, MainDateText, ATTR_VISIBLE, 0);

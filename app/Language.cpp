@@ -7,7 +7,7 @@
 
 #include "app/INI_File.h"
 #include "app/Kolv.h"
-#include "app/Standins.h"
+#include "app/MainPanel.h"
 #include "link/Messages.h"
 #include "runtime/files/files.h"
 #include "runtime/ui/resources.h"

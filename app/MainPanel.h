@@ -69,8 +69,6 @@ int CmLockFreq(int panel, int control, int event, void* callbackData, int eventD
 
 // ---- brightness and version popups (Brightness.cpp) ------------------------------
 extern int handle;  // the brightness popup while it is open, else 0
-inline constexpr int PnlBrightnessId = 5;
-inline constexpr int PnlVersionId = 9;
 void CmDisplay(int menuBar, int menuItem, void* callbackData, int panel);
 void CmGetVersionInfo(int menuBar, int menuItem, void* callbackData, int panel);
 int CmSelBright(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

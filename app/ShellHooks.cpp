@@ -3,8 +3,7 @@
 #include "app/ShellHooks.h"
 
 #include "app/DeviceConfig.h"
-#include "runtime/clock.h"
-#include "runtime/files/fmt.h"
+#include "app/Shell.h"
 
 namespace kolv {
 
@@ -18,11 +17,9 @@ int konfModule() { return Konf.Module() != 0 ? 1 : 0; }
 
 MainPanelTexts DefaultMainPanelTexts() {
     MainPanelTexts t;
-    int month = 0, day = 0, year = 0, h = 0, m = 0, s = 0;
-    GetSystemDate(&month, &day, &year);
-    GetSystemTime(&h, &m, &s);
-    t.date = rt::fmt("%02u.%02u.%04u", day, month, year);
-    t.time = rt::fmt("%02u:%02u:%02u", h, m, s);
+    const DateTimeTexts now = CurrentDateTimeTexts();
+    t.date = now.date;
+    t.time = now.time;
     t.uPrim = "U prim";
     t.iPrim = "I prim";
     t.digout1 = "Output 1";

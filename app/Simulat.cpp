@@ -79,7 +79,7 @@ void CmSimulation(int, int, void*, int) {
     }
     HidePanel(MainPanel);
     Toolbar_Hide(gToolbar);
-    if (!ShowPanel(SimPanelId)) {
+    if (!ShowPanel(PnlSimulation)) {
         RestoreOutputs(1);
         CloseInterface();
         return;

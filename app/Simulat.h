@@ -5,9 +5,9 @@
 // their function back. The outputs are given back on every way out: a failed
 // status read, a window that cannot open, and the end of the program.
 
-namespace kolv {
+#include "app/PanelIds.h"
 
-inline constexpr int SimPanelId = 26;
+namespace kolv {
 
 // Controls of PnlSimulation.
 enum : int {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Kolv.h"
+#include "link/TCP_Komm.h"
 #include "runtime/ui/userint.h"
 
 namespace kolv {
@@ -115,6 +116,31 @@ void LoadLoggerMenuTool(int loggerPanel) {
     gToolbar = InitToolbarLogger(BkgndPanel);
     ActivateMenu(1);
     InstallPanelCallback(loggerPanel, PanelEvents, nullptr);
+}
+
+// ---- the selection rings ----
+// PLACEHOLDERS until the rings are filled from the address lists, gateways
+// and modules: they stay empty and dimmed.
+
+namespace {
+void DimRing(ToolbarType tb, int description) {
+    char desc[256];
+    ToolbarDescription(BkgndPanel, description, desc, sizeof desc);
+    int panel = 0, ctrl = 0;
+    if (Toolbar_GetCtrlFromDescription(tb, desc, &panel, &ctrl) < 0) return;
+    ClearListCtrl(panel, ctrl);
+    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, 1);
+}
+}  // namespace
+
+void InitToolbarDeviceAddr(ToolbarType toolbar) {
+    Search_Result = 0;
+    DimRing(toolbar, DescAddressRing);
+}
+
+void InitToolbarGateway(ToolbarType toolbar) {
+    DimRing(toolbar, DescGatewayRing);
+    DimRing(toolbar, DescModuleRing);
 }
 
 }  // namespace kolv

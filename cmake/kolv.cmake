@@ -1,19 +1,20 @@
 # Build helpers shared by every folder.
 
-# A layer library from every .cpp in the folder (and its sub-folders).
-# A folder with no sources yet becomes an interface library.
-function(kolv_layer name)
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
-  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-  if(_src)
-    add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC runtime)
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE runtime)
-  endif()
+# The program: one library built from every .cpp of the program folders
+# (app, measure, logger, network, link; main.cpp excepted). The folders share
+# globals the way the program's subsystems do, so they are one archive: every
+# consumer (the executable, tests, fuzz targets, benchmarks) links `kolvprog`
+# and names no folder and no link group of its own.
+function(kolv_program name)
+  set(_src)
+  foreach(_dir ${ARGN})
+    file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${_dir}/*.cpp)
+    list(APPEND _src ${_s})
+  endforeach()
+  list(FILTER _src EXCLUDE REGEX "/app/main\\.cpp$")
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC runtime)
 endfunction()
 
 # Adds every direct sub-folder of DIR that has a CMakeLists.txt, so each area
@@ -37,7 +38,7 @@ endfunction()
 # resource (a fixed port, say) that its cases may not share with other tests
 # holding the same lock while they run in parallel.
 function(kolv_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV;WRAP" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -49,6 +50,12 @@ function(kolv_gtest)
   set(_lock)
   if(T_LOCK)
     set(_lock RESOURCE_LOCK ${T_LOCK})
+  endif()
+  # WRAP: one CTest runs the whole binary under that command (tools/privnet.sh --).
+  if(T_WRAP)
+    add_test(NAME ${T_NAME} COMMAND ${T_WRAP} $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" ${_lock})
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60

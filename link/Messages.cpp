@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "app/PanelIds.h"
 #include "runtime/clock.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/userint.h"
@@ -22,10 +23,7 @@ std::vector<MessageCall>& messageLog() {
 
 namespace {
 
-constexpr const char* kResourceFile = "MainPan.uir";
-
-// Panels of the resource and their controls.
-enum { PnlError = 7, PnlLoggerWarn = 15, PnlProgress = 28, PnlWarning = 29 };
+// Controls of the message panels.
 enum {
     CtrlText = 2,      // ring of texts
     CtrlHeading = 3,   // ring of headings
@@ -66,8 +64,8 @@ int popupParent() {
 int openPopup(int id) {
     int parent = popupParent();
     int h = 0;
-    if (LoadLocalizedPanel(parent, kResourceFile, id, MessageLanguageFile.c_str(), &h) < 0 || h <= 0) {
-        h = LoadPanel(parent, kResourceFile, id);
+    if (LoadLocalizedPanel(parent, UirFile, id, MessageLanguageFile.c_str(), &h) < 0 || h <= 0) {
+        h = LoadPanel(parent, UirFile, id);
         if (h <= 0) return 0;
     }
     SetPanelAttribute(h, ATTR_POPUP_STYLE, 0);

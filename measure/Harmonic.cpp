@@ -3,11 +3,10 @@
 #include "measure/Harmonic.h"
 
 #include "app/DeviceConfig.h"
-#include "app/Kolv.h"
+#include "app/Shell.h"
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
-#include "runtime/clock.h"
-#include "runtime/files/fmt.h"
+#include "measure/WindowCommon.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
@@ -40,11 +39,6 @@ const int UnbalanceGroup[5] = {HARM_UNB_MAX_UNIT, HARM_UNB_TITLE, HARM_UNB, HARM
 bool VoltageWindow() { return HarmType == HarmVoltageItem; }
 int SeriesCount() { return Harm_Netz == WiringBalanced ? SeriesSingle : SeriesThreePhase; }
 
-// Whether the window is still there after a Read (see CmReadHarmonics).
-bool WindowOpen(int panel) {
-    int visible = 0;
-    return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
-}
 
 // The telegrams of one refresh, in the order sent.
 void RefreshTelegrams(int (&t)[4]) {
@@ -130,7 +124,7 @@ int CmReadHarmonics(int panel, int control, int event, void*, int, int) {
     RefreshTelegrams(telegrams);
     for (int t : telegrams) {
         status = Read(Lese, t, 0);
-        if (!WindowOpen(panel)) return status;
+        if (!LiveWindowOpen(panel)) return status;
         if (!status) break;
     }
 
@@ -208,32 +202,13 @@ int ResetHarmonics(int panel, int, int event, void*, int, int) {
 
 int CmPrintHarmValues(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int panel = GetActivePanel();
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    char text[32];
-    GetSystemDate(&month, &day, &year);
-    Fmt(text, "%s<%02u.%02u.%04u", day, month, year);
-    SetCtrlVal(panel, HARM_DATE, text);
-    GetSystemTime(&hours, &minutes, &seconds);
-    Fmt(text, "%s<%02u:%02u:%02u", hours, minutes, seconds);
-    SetCtrlVal(panel, HARM_TIME, text);
-    SetCtrlAttribute(panel, HARM_DATE, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, HARM_TIME, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, HARM_PRINT, ATTR_VISIBLE, 0);
-    SetPrintAttributeEx(ATTR_PRINT_1327, 1);
-    PrintPanel(panel, "", 1, 0, 1);
-    SetCtrlAttribute(panel, HARM_DATE, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, HARM_TIME, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, HARM_PRINT, ATTR_VISIBLE, 1);
+    PrintLiveWindow(GetActivePanel(), HARM_DATE, HARM_TIME, HARM_PRINT);
     return 0;
 }
 
 int CmCloseHarmonics(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    SetCtrlAttribute(harmonics, HARM_TIMER, ATTR_ENABLED, 0);
-    CloseInterface();
-    DiscardPanel(panel);
-    ShowMainPanel(0);
+    CloseLiveWindow(panel, harmonics, HARM_TIMER);
     return 0;
 }
 

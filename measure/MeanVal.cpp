@@ -7,13 +7,13 @@
 #include <initializer_list>
 
 #include "app/DeviceConfig.h"
-#include "app/Kolv.h"
 #include "app/MainPanel.h"
+#include "app/Shell.h"
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
 #include "measure/MeasDisp.h"
 #include "measure/Scaling.h"
-#include "runtime/clock.h"
+#include "measure/WindowCommon.h"
 #include "runtime/files/fmt.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
@@ -143,12 +143,6 @@ bool SlotInUse(int k) { return Lese.MeanMeas()[k] != MeanSlotUnused; }
 
 int LayoutTimer() { return Lese.DevType() == 1 ? int{MEANX_TIMER} : int{MEANB_TIMER}; }
 
-// Whether the window is still there after a Read: over a network link the
-// wait for the reply runs the event loop, and its close button may have run.
-bool WindowOpen(int panel) {
-    int visible = 0;
-    return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
-}
 
 void SetLabelCtrl(int panel, int control, const char* label, const char* unit, const char* format) {
     char text[64];
@@ -279,7 +273,7 @@ int CmReadAverage(int panel, int control, int event, void*, int, int) {
 
     SetCtrlVal(panel, MEANB_LED, 1);
     status = Read(Lese, ReadPowerInt, 0);
-    if (!WindowOpen(panel)) return status;
+    if (!LiveWindowOpen(panel)) return status;
     for (int i = 0; i < 15; ++i) {
         if (status)
             CheckMeas(0, PowerInt[i], Skalierung[ScaleActivePower], Stellen[ScaleActivePower], panel, adsp[i],
@@ -298,14 +292,14 @@ int CmReadAverageKolt(int panel, int control, int event, void*, int, int) {
 
     // 2. The power intervals, their trends and extremes.
     status = Read(Lese, ReadPowerIntExt, 0);
-    if (!WindowOpen(panel)) return status;
+    if (!LiveWindowOpen(panel)) return status;
     if (status) {
         status = Read(Lese, ReadPowerIntTrnd, 0);
-        if (!WindowOpen(panel)) return status;
+        if (!LiveWindowOpen(panel)) return status;
     }
     if (status) {
         status = Read(Lese, ReadPowerIntMinMax, 0);
-        if (!WindowOpen(panel)) return status;
+        if (!LiveWindowOpen(panel)) return status;
     }
 
     const float div = Skalierung[ScaleActivePower];
@@ -332,10 +326,10 @@ int CmReadAverageKolt(int panel, int control, int event, void*, int, int) {
 
     // 5. The slots, whatever the intervals gave.
     status = Read(Lese, ReadAvgTrend, 0);
-    if (!WindowOpen(panel)) return status;
+    if (!LiveWindowOpen(panel)) return status;
     if (status) {
         status = Read(Lese, ReadAvgMinMax, 0);
-        if (!WindowOpen(panel)) return status;
+        if (!LiveWindowOpen(panel)) return status;
     }
 
     const uint8_t* codes = Lese.MeanMeas();
@@ -423,34 +417,13 @@ int CmResAllMean(int panel, int control, int event, void*, int, int) {
 
 int CmPrintMeanValues(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int panel = GetActivePanel();
-
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    char text[32];
-    GetSystemDate(&month, &day, &year);
-    Fmt(text, "%s<%02u.%02u.%04u", day, month, year);
-    SetCtrlVal(panel, MEANX_DATE, text);
-    GetSystemTime(&hours, &minutes, &seconds);
-    Fmt(text, "%s<%02u:%02u:%02u", hours, minutes, seconds);
-    SetCtrlVal(panel, MEANX_TIME, text);
-
-    SetCtrlAttribute(panel, MEANX_DATE, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, MEANX_TIME, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, MEANX_PRINT, ATTR_VISIBLE, 0);
-    SetPrintAttributeEx(ATTR_PRINT_1327, 1);
-    PrintPanel(panel, "", 1, 0, 1);
-    SetCtrlAttribute(panel, MEANX_DATE, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, MEANX_TIME, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, MEANX_PRINT, ATTR_VISIBLE, 1);
+    PrintLiveWindow(GetActivePanel(), MEANX_DATE, MEANX_TIME, MEANX_PRINT);
     return 0;
 }
 
 int CmMeanDone(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    CloseInterface();
-    SetCtrlAttribute(panel, LayoutTimer(), ATTR_ENABLED, 0);
-    DiscardPanel(panel);
-    ShowMainPanel(0);
+    CloseLiveWindow(panel, panel, LayoutTimer());
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
-#include "runtime/clock.h"
+#include "measure/WindowCommon.h"
 #include "runtime/files/fmt.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/ui/userint.h"
@@ -93,8 +93,7 @@ int CmReadMeas(int panel, int control, int event, void*, int, int) {
 
     // Over a network link the wait for the reply runs the event loop, so the
     // window may have been closed meanwhile: then touch nothing of it.
-    int visible = 0;
-    if (GetPanelAttribute(panel, ATTR_VISIBLE, &visible) < 0) return 1;
+    if (!LiveWindowOpen(panel)) return 1;
 
     for (int i = 0; i < count; ++i) {
         if (!MsdShown(i, anschl_ix)) continue;
@@ -112,37 +111,13 @@ int CmReadMeas(int panel, int control, int event, void*, int, int) {
 
 int CmPrintMeasData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int panel = GetActivePanel();
-
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    char text[32];
-    GetSystemDate(&month, &day, &year);
-    Fmt(text, "%s<%02u.%02u.%04u", day, month, year);
-    SetCtrlVal(panel, MEAS_DATE, text);
-    GetSystemTime(&hours, &minutes, &seconds);
-    Fmt(text, "%s<%02u:%02u:%02u", hours, minutes, seconds);
-    SetCtrlVal(panel, MEAS_TIME, text);
-
-    SetCtrlAttribute(panel, MEAS_DATE, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, MEAS_TIME, ATTR_VISIBLE, 1);
-    SetCtrlAttribute(panel, MEAS_PRINT, ATTR_VISIBLE, 0);
-
-    SetPrintAttributeEx(ATTR_PRINT_1327, 1);
-    PrintPanel(panel, "", 1, 0, 1);
-
-    SetCtrlAttribute(panel, MEAS_DATE, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, MEAS_TIME, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, MEAS_PRINT, ATTR_VISIBLE, 1);
+    PrintLiveWindow(GetActivePanel(), MEAS_DATE, MEAS_TIME, MEAS_PRINT);
     return 0;
 }
 
 int CmCloseAcquisition(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    ResetTimer(measdisp, MEAS_TIMER);
-    SetCtrlAttribute(measdisp, MEAS_TIMER, ATTR_ENABLED, 0);
-    CloseInterface();
-    DiscardPanel(panel);
-    ShowMainPanel(0);
+    CloseLiveWindow(panel, measdisp, MEAS_TIMER);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // The measurements window (PnlMeas): the device's instantaneous values with
 // their units, decimals and range marks, refreshed every 2.0 s.
 
+#include "app/Shell.h"
 #include "measure/MeasTables.h"
 
 namespace kolv {
@@ -44,13 +45,5 @@ int CmCloseAcquisition(int panel, int control, int event, void* callbackData, in
 
 // Registers the callbacks PnlMeas binds by name.
 void RegisterMeasDispCallbacks();
-
-// ---- provided by the shell (app/Kolv) ----------------------------------------
-// The window's handle, set when the shell loads PnlMeas; the main panel; the
-// return to it; the panel callback that ends the program on a close box.
-extern int measdisp;
-extern int MainPanel;
-void ShowMainPanel(int reload);
-int PanelEvents(int panel, int event, void* callbackData, int eventData1, int eventData2);
 
 }  // namespace kolv

@@ -16,8 +16,8 @@ float Skalierung[ScaleGroupCount];
 int Stellen[ScaleGroupCount];
 float Nennwert[5];
 
-static_assert(AttrValueText == ATTR_CTRL_VAL && AttrTextColour == ATTR_TEXT_COLOR &&
-              AttrTextColour2 == ATTR_VALUE_TEXT_COLOR && AttrTextBold == ATTR_TEXT_BOLD);
+static_assert(ATTR_CTRL_VAL == ATTR_CTRL_VAL && ATTR_TEXT_COLOR == ATTR_TEXT_COLOR &&
+              ATTR_VALUE_TEXT_COLOR == ATTR_VALUE_TEXT_COLOR && ATTR_TEXT_BOLD == ATTR_TEXT_BOLD);
 static_assert(ColourMarked == VAL_RED && ColourNormal == VAL_BLACK);
 
 namespace {
@@ -214,9 +214,9 @@ void ShowMeas(int panel, int control, const MeasShow& show) {
     if (show.colour != MeasColour::Keep && ops.setAttribute) {
         const bool red = show.colour == MeasColour::Marked;
         const int colour = red ? ColourMarked : ColourNormal;
-        ops.setAttribute(panel, control, AttrTextColour2, colour);
-        ops.setAttribute(panel, control, AttrTextColour, colour);
-        ops.setAttribute(panel, control, AttrTextBold, red ? 1 : 0);
+        ops.setAttribute(panel, control, ATTR_VALUE_TEXT_COLOR, colour);
+        ops.setAttribute(panel, control, ATTR_TEXT_COLOR, colour);
+        ops.setAttribute(panel, control, ATTR_TEXT_BOLD, red ? 1 : 0);
     }
     if (ops.setText) ops.setText(panel, control, show.text);
 }

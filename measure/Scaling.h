@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/DeviceConfig.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
 
@@ -54,11 +55,8 @@ double BerechneSr(const DeviceConfig* record, int useSecondary);
 
 // ---------------------------------------------------------------- formatting
 
-// Control attributes the formatting sets (the run-time's attribute numbers).
-inline constexpr int AttrValueText = 630;   // the control's value (its text)
-inline constexpr int AttrTextColour = 550;  // text colour (one of two)
-inline constexpr int AttrTextColour2 = 680; // text colour (the other)
-inline constexpr int AttrTextBold = 687;    // 1 while the value is marked
+// The formatting sets the value's text (ATTR_CTRL_VAL), its two text colours
+// (ATTR_TEXT_COLOR, ATTR_VALUE_TEXT_COLOR) and ATTR_TEXT_BOLD (1 while marked).
 inline constexpr int ColourMarked = 0xFF0000;
 inline constexpr int ColourNormal = 0x000000;
 
@@ -72,8 +70,8 @@ enum MeasNumbering : int {
 // What the value's colours become.
 enum class MeasColour {
     Keep,    // leave the colours of the previous text
-    Normal,  // 550 and 680 black, 687 0
-    Marked,  // 550 and 680 red, 687 1
+    Normal,  // both text colours black, not bold
+    Marked,  // both text colours red, bold
 };
 
 struct MeasShow {
@@ -95,7 +93,7 @@ MeasShow DisturbedMeas();
 // SetCtrlAttribute of the user-interface layer unless replaced (tests); an
 // empty member sets nothing.
 struct MeasControlOps {
-    // Sets the text of (panel, control), attribute 630.
+    // Sets the text of (panel, control), ATTR_CTRL_VAL.
     std::function<int(int panel, int control, const char* text)> setText;
     // Sets an int attribute of (panel, control).
     std::function<int(int panel, int control, int attribute, int value)> setAttribute;

@@ -29,4 +29,9 @@ extern char GatewayIP[MaxGatewayRecords][16];
 extern char GatewayMAC[MaxGatewayRecords][18];
 extern char GatewayName[MaxGatewayRecords][30];
 
+// Builds the gateway view of the interface page and runs a first scan.
+void InitGatewaySelection();
+// Searches the bus behind the selected gateway for devices.
+void SearchGatewayDevices();
+
 }  // namespace kolv

@@ -11,4 +11,7 @@ char SubOstra[MaxOstraRecords][16];
 char DHCPOstra[MaxOstraRecords][3];
 char NameOstra[MaxOstraRecords][33];
 
+// PLACEHOLDER until the module page is built: nothing to show.
+void InitOstraboxSelection() {}
+
 }  // namespace kolv

@@ -29,4 +29,7 @@ extern char SubOstra[MaxOstraRecords][16];
 extern char DHCPOstra[MaxOstraRecords][3];
 extern char NameOstra[MaxOstraRecords][33];
 
+// Builds the module view of the interface page and runs a first scan.
+void InitOstraboxSelection();
+
 }  // namespace kolv

@@ -3,5 +3,6 @@
 namespace kolv {
 
 int Devices485[MaxBusDevices];
+int Last_Device = 32;
 
 }  // namespace kolv

@@ -11,4 +11,7 @@ inline constexpr int MaxBusDevices = 247;  // addresses 1..247
 // Filled from the front; every unused entry is 0.
 extern int Devices485[MaxBusDevices];
 
+// Highest address a bus search probes: 32, or 247 for the whole range.
+extern int Last_Device;
+
 }  // namespace kolv

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the toolbar pictures of this folder: 24 x 24 pixel, 24-bit BMP files.
+"""Draws the toolbar pictures of this folder (24 x 24 pixel, 24-bit BMP files) and
+the two images of the interface page's device tree, "gateway.ico" and "ko.ico" in the
+program folder (16 x 16 pixel icons with a transparent background).
 
 Run it from anywhere: /usr/bin/python3 resources/bmp/draw_icons.py
 """
@@ -15,8 +17,9 @@ def canvas():
 
 
 def rect(img, x0, y0, x1, y1, c):
-    for y in range(max(0, y0), min(N, y1 + 1)):
-        for x in range(max(0, x0), min(N, x1 + 1)):
+    n = len(img)
+    for y in range(max(0, y0), min(n, y1 + 1)):
+        for x in range(max(0, x0), min(n, x1 + 1)):
             img[y][x] = c
 
 
@@ -162,12 +165,61 @@ def write_bmp(path, img):
             f.write(b"\0" * pad)
 
 
+# ---- tree images: 16 x 16, None = transparent ----
+T = 16
+
+
+def tree_gateway(img):
+    """A gateway: a box with link lights, a network plug on top and a bus line below."""
+    rect(img, 1, 5, 14, 11, GREY)
+    frame(img, 1, 5, 14, 11, DARK)
+    for x in (3, 6, 9):
+        rect(img, x, 8, x + 1, 9, GREEN)
+    rect(img, 12, 8, 12, 9, YELLOW)
+    rect(img, 6, 1, 9, 4, BLUE)
+    rect(img, 7, 0, 8, 0, BLUE)
+    rect(img, 7, 12, 8, 13, DARK)
+    rect(img, 2, 14, 13, 15, DARK)
+
+
+def tree_ko(img):
+    """A Kolv meter: a panel instrument with its display and two keys."""
+    rect(img, 1, 1, 14, 14, GREY)
+    frame(img, 1, 1, 14, 14, DARK)
+    rect(img, 3, 3, 12, 8, (120, 200, 120))
+    frame(img, 3, 3, 12, 8, DARK)
+    for x in (4, 7, 10):
+        rect(img, x, 5, x + 1, 6, DARK)
+    rect(img, 4, 11, 6, 12, BLUE)
+    rect(img, 9, 11, 11, 12, BLUE)
+
+
+TREE_IMAGES = {"gateway": tree_gateway, "ko": tree_ko}
+
+
+def write_ico(path, img):
+    """One 32-bit image with alpha; the AND mask is all 0 (the alpha decides)."""
+    n = len(img)
+    xor = b"".join(bytes((0, 0, 0, 0)) if p is None else bytes((p[2], p[1], p[0], 255))
+                   for y in range(n - 1, -1, -1) for p in img[y])
+    mask = b"\0" * (((n + 31) // 32) * 4 * n)
+    dib = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0) + xor + mask
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 1))
+        f.write(struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(dib), 6 + 16))
+        f.write(dib)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for name, draw in ICONS.items():
         img = canvas()
         draw(img)
         write_bmp(os.path.join(here, name + ".bmp"), img)
+    for name, draw in TREE_IMAGES.items():
+        img = [[None] * T for _ in range(T)]
+        draw(img)
+        write_ico(os.path.join(os.path.dirname(here), name + ".ico"), img)
 
 
 if __name__ == "__main__":

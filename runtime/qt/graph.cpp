@@ -1,14 +1,16 @@
 // Graphs drawn with QPainter: XY plots (thin line, thin step, base-zero
 // vertical bars; square points or none), filled rectangles, the axes with
-// their label items, and the three cursors.
+// their label items, and the three cursors; and the graph control, whose
+// cursors are dragged with the mouse (the move ends in a commit).
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/qt/internal.h"
+#include "runtime/qt/controls.h"
 
 namespace rt::qt::internal {
 
@@ -169,6 +171,87 @@ void paintGraph(QPainter& g, const QRect& area, const Control& c) {
     }
     if (c.dimmed) g.fillRect(area, QColor(255, 255, 255, 110));
     g.restore();
+}
+
+
+// ---- the graph control ----------------------------------------------------
+
+namespace {
+
+class Graph : public QWidget {
+public:
+    Graph(int panel, int ctrl, QWidget* parent) : QWidget(parent), panel_(panel), ctrl_(ctrl) {
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Control* c = modelCtrl(panel_, ctrl_);
+        if (!c) return;
+        QPainter g(this);
+        paintGraph(g, rect(), *c);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const Control* c = modelCtrl(panel_, ctrl_);
+        if (!c || e->button() != Qt::LeftButton || c->mode == VAL_INDICATOR) return;
+        // The nearest cursor (by its vertical line) becomes the active one.
+        QRectF area = plotArea();
+        double xmin, xmax, ymin, ymax;
+        range(xmin, xmax, ymin, ymax);
+        int best = 0;
+        double bestD = 12;
+        for (int k = 0; k < 3; ++k) {
+            double px = area.left() + (c->cursors[k].x - xmin) / (xmax - xmin) * area.width();
+            double d = std::abs(px - e->position().x());
+            if (d < bestD) bestD = d, best = k + 1;
+        }
+        if (!best) return;
+        dragging_ = best;
+        SetActiveGraphCursor(panel_, ctrl_, best);
+        move(e->position());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (dragging_) move(e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!dragging_) return;
+        move(e->position());
+        dragging_ = 0;
+        post(Input::Commit, panel_, ctrl_);
+    }
+
+private:
+    QRectF plotArea() const;
+    void range(double& xmin, double& xmax, double& ymin, double& ymax) const {
+        int m = 0;
+        GetAxisScalingMode(panel_, ctrl_, VAL_XAXIS, &m, &xmin, &xmax);
+        GetAxisScalingMode(panel_, ctrl_, VAL_LEFT_YAXIS, &m, &ymin, &ymax);
+        if (!(xmax > xmin)) xmax = xmin + 1;
+        if (!(ymax > ymin)) ymax = ymin + 1;
+    }
+    void move(QPointF pos) {
+        QRectF area = plotArea();
+        double xmin, xmax, ymin, ymax;
+        range(xmin, xmax, ymin, ymax);
+        double x = xmin + (pos.x() - area.left()) / area.width() * (xmax - xmin);
+        double y = ymin + (area.bottom() - pos.y()) / area.height() * (ymax - ymin);
+        x = std::clamp(x, xmin, xmax);
+        y = std::clamp(y, ymin, ymax);
+        SetGraphCursor(panel_, ctrl_, dragging_, x, y);
+    }
+    int panel_, ctrl_;
+    int dragging_ = 0;
+};
+}  // namespace
+
+QRectF Graph::plotArea() const { return graphPlotArea(rect()); }
+
+QWidget* buildGraph(PanelWidget* pw, const Control& c) {
+    return new Graph(pw->handle(), c.id, pw);
+}
+
+void updateGraph(PanelWidget*, const Control&, QWidget* w) {
+    w->update();
 }
 
 }  // namespace rt::qt::internal

@@ -28,7 +28,7 @@ TEST(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
     };
     for (const Case& c : cases) {
         CommType = c.link;
-        ASSERT_EQ(ShowPanel(SimPanelId), 1);
+        ASSERT_EQ(ShowPanel(PnlSimulation), 1);
         InitSimulation();
         EXPECT_EQ(ui.title(simdisp), c.title);
         DiscardPanel(simdisp);

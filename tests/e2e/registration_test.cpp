@@ -30,6 +30,25 @@ namespace fs = std::filesystem;
 const std::map<std::string, const char*> kNotBuiltYet = {
     // The interface page (network/SelComm): Settings > Interface...
     {"CmSelInterface", "interface page"},
+    {"CmSelCommType", "interface page"},
+    {"CmSelCommPort", "interface page"},
+    {"CmSelBaudrate", "interface page"},
+    {"CmSelParity", "interface page"},
+    {"CmSelPortClose", "interface page"},
+    {"CmSelRTSFlow", "interface page"},
+    {"CmSetCommTimeout", "interface page"},
+    {"CmCloseCommSel", "interface page"},
+    {"CmSearchDevice", "interface page"},
+    {"SelDevRange", "interface page"},
+    // The gateway page of the interface page (network/Gateway).
+    {"CmModuleScan", "gateway page"},
+    {"CmTCPPortSelect", "gateway page"},
+    {"CmDHCP", "gateway page"},
+    {"CmSelTreeItem", "gateway page"},
+    {"CmSaveNetData", "gateway page"},
+    {"CmCancelNetData", "gateway page"},
+    // The module page of the interface page (network/Ostrabox).
+    {"CmOstraScan", "module page"},
     // The device logger on the main panel (logger/Logger).
     {"CmSelLoggerMode", "logger"},
     {"CmSelLoggerMeas", "logger"},

@@ -53,10 +53,10 @@ TEST(MainPanelResource, ControlsTheCodeUsesExistWithTheirKind) {
     }
     for (int c : lint_ctrl) main.push_back({c, K::CheckBox});
     for (const auto& problem : rt::test::checkControls(18, main)) ADD_FAILURE() << problem;
-    for (const auto& problem : rt::test::checkControls(PnlBrightnessId, {{2, K::Slider}, {4, K::Led}, {6, K::CheckBox}}))
+    for (const auto& problem : rt::test::checkControls(PnlBrightness, {{2, K::Slider}, {4, K::Led}, {6, K::CheckBox}}))
         ADD_FAILURE() << problem;
     for (const auto& problem : rt::test::checkControls(
-             PnlVersionId, {{2, K::CommandButton}, {3, K::TextMsg}, {4, K::TextMsg}, {5, K::TextMsg}}))
+             PnlVersion, {{2, K::CommandButton}, {3, K::TextMsg}, {4, K::TextMsg}, {5, K::TextMsg}}))
         ADD_FAILURE() << problem;
 }
 

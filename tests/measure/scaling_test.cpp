@@ -276,14 +276,14 @@ protected:
             Control& c = controls[{panel, control}];
             c.text = text;
             ++c.sets;
-            order.push_back(AttrValueText);
+            order.push_back(ATTR_CTRL_VAL);
             return 0;
         };
         ops.setAttribute = [this](int panel, int control, int attribute, int value) {
             Control& c = controls[{panel, control}];
-            if (attribute == AttrTextColour) c.colour550 = value;
-            else if (attribute == AttrTextColour2) c.colour680 = value;
-            else if (attribute == AttrTextBold) c.bold = value;
+            if (attribute == ATTR_TEXT_COLOR) c.colour550 = value;
+            else if (attribute == ATTR_VALUE_TEXT_COLOR) c.colour680 = value;
+            else if (attribute == ATTR_TEXT_BOLD) c.bold = value;
             else ADD_FAILURE() << "unexpected attribute " << attribute;
             ++c.sets;
             order.push_back(attribute);

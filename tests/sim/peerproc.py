@@ -72,7 +72,7 @@ class Proc:
 
     def control(self, line):
         if self._ctl is None:
-            s = socket.create_connection(("127.0.0.1", self.control_port), timeout=5)
+            s = socket.create_connection((self.host or "127.0.0.1", self.control_port), timeout=30)
             self._ctl = (s, s.makefile("rwb"))
         s, f = self._ctl
         f.write((line + "\n").encode())
@@ -111,6 +111,21 @@ def simulator(*args, **kw):
 
 def faultpeer(*args, **kw):
     return Proc([PYTHON, FAULTPEER] + [str(a) for a in args], **kw)
+
+
+def on_device_side(argv, **kw):
+    """Starts argv on the device side of tools/privnet.sh's private network."""
+    pid = os.environ.get("KV_DEVNS_PID")
+    if not pid:
+        raise RuntimeError("no device side: run the test through tools/privnet.sh")
+    return Proc(["/usr/bin/nsenter", "-t", pid, "-n"] + [str(a) for a in argv], **kw)
+
+
+def private_network():
+    """True when /proc/net/dev lists lo and kv* interfaces only."""
+    with open("/proc/net/dev", encoding="ascii") as fh:
+        names = [line.split(":", 1)[0].strip() for line in fh.readlines()[2:]]
+    return bool(names) and all(n == "lo" or n.startswith("kv") for n in names)
 
 
 def crc16(data):
@@ -173,8 +188,8 @@ def recv_all(sock, quiet=0.3, timeout=5.0):
     return chunks
 
 
-def tcp_exchange(port, request, quiet=0.3):
-    with socket.create_connection(("127.0.0.1", port), timeout=3) as s:
+def tcp_exchange(port, request, quiet=0.3, host="127.0.0.1"):
+    with socket.create_connection((host, port), timeout=3) as s:
         s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         s.sendall(request)
         return b"".join(c for _, c in recv_all(s, quiet=quiet))

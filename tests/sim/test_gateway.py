@@ -96,7 +96,7 @@ class SilentGatewayTest(ProcTestMixin, unittest.TestCase):
 
 class OstraboxTest(ProcTestMixin, unittest.TestCase):
     def setUp(self):
-        self.sim = self.start(simulator("--ostrabox", 0, "--unit", 7, "--freeze"))
+        self.sim = self.start(simulator("--ostrabox", 0, "--http-port", 0, "--unit", 7, "--freeze"))
 
     def test_reads_for_unit_ff_writes_for_the_meter(self):
         self.assertEqual(self.sim.ready[1], "ostrabox")
@@ -109,7 +109,8 @@ class OstraboxTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(tcp_exchange(self.sim.port, write_ff), exception(0xFF, 0x10, 0x0B))
 
     def test_refuses_what_it_cannot_be(self):
-        for args in (("--ostrabox", 0, "--unit", 1, "--unit", 2), ("--tcp", 0, "--host", "0.0.0.0"),
+        for args in (("--ostrabox", 0, "--http-port", 0, "--unit", 1, "--unit", 2), ("--tcp", 0, "--host", "0.0.0.0"),
+                     ("--tcp", 0, "--host", "10.77.0.2"), ("--ostrabox", 0, "--udp"),
                      ("--tcp", 0, "--unit", 0), ("--tcp", 0, "--set", "540"),
                      ("--tcp", 0, "--config", "/nonexistent.json"), ("--tcp", 0, "--tcp", 0, "--rtu")):
             with self.subTest(args=args):

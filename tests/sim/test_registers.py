@@ -188,7 +188,7 @@ class SettingsTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual(cfg[5], 0xFEFE)
 
     def test_ostrabox_marks_the_module(self):
-        sim = self.start(simulator("--ostrabox", 0, "--unit", 3))
+        sim = self.start(simulator("--ostrabox", 0, "--http-port", 0, "--unit", 3))
         client = ModbusTcpClient("127.0.0.1", port=sim.port, timeout=3)
         self.assertTrue(client.connect())
         self.addCleanup(client.close)

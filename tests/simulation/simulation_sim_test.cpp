@@ -107,7 +107,7 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     EXPECT_TRUE(Writes(538).empty());
     EXPECT_FALSE(ui.visible(MainPanel));
     EXPECT_EQ(shell().toolbarHidden, 1);
-    EXPECT_EQ(shell().shownPanels, std::vector<int>{SimPanelId});
+    EXPECT_EQ(shell().shownPanels, std::vector<int>{PnlSimulation});
 
     struct Case { int sw, v, word, other, otherValue, output, state; };
     const Case cases[] = {

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "app/AboutDialog.h"
-#include "app/Standins.h"
+#include "app/MainPanel.h"
 #include "app/Toolbar.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -62,15 +63,50 @@ std::string sourcePath(const std::string& relative) {
 }
 
 std::unique_ptr<Peer> Peer::simulator(const Args& args, std::chrono::milliseconds readyTimeout) {
-    Args argv{kPython, sourcePath("tools/kolvsim")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Peer>(argv, readyTimeout);
+    return std::make_unique<Peer>(simulatorArgv(args), readyTimeout);
 }
 
 std::unique_ptr<Peer> Peer::faultPeer(const Args& args, std::chrono::milliseconds readyTimeout) {
+    return std::make_unique<Peer>(faultPeerArgv(args), readyTimeout);
+}
+
+std::unique_ptr<Peer> Peer::onDeviceSide(const Args& argv, std::chrono::milliseconds readyTimeout) {
+    const char* pid = std::getenv("KV_DEVNS_PID");
+    if (!pid || !*pid) {
+        auto none = std::make_unique<Peer>(Args{}, readyTimeout);
+        none->error_ = "no device side: run the test through tools/privnet.sh";
+        return none;
+    }
+    Args full{"/usr/bin/nsenter", "-t", pid, "-n"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    return std::make_unique<Peer>(full, readyTimeout);
+}
+
+Peer::Args Peer::simulatorArgv(const Args& args) {
+    Args argv{kPython, sourcePath("tools/kolvsim")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+Peer::Args Peer::faultPeerArgv(const Args& args) {
     Args argv{kPython, sourcePath("tools/peers/faultpeer.py")};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Peer>(argv, readyTimeout);
+    return argv;
+}
+
+bool privateNetwork() {
+    std::ifstream dev("/proc/net/dev");
+    std::string line;
+    int n = 0;
+    while (std::getline(dev, line)) {
+        if (++n <= 2) continue;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) return false;
+        auto name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        if (name != "lo" && name.rfind("kv", 0) != 0) return false;
+    }
+    return n > 2;
 }
 
 Peer::Peer(const Args& argv, std::chrono::milliseconds readyTimeout) {
@@ -160,18 +196,19 @@ bool Peer::waitReady(std::chrono::milliseconds timeout) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     readyLine_ = line;
     auto w = split(line);
-    // READY tcp HOST PORT control CPORT | READY ostrabox HOST PORT control CPORT
-    // READY rtu PATH control CPORT
+    // READY tcp HOST PORT control CPORT | READY ostrabox HOST PORT control CPORT [http HPORT]
+    // READY http HOST PORT control CPORT | READY rtu PATH control CPORT
     if (w.size() >= 5 && w[0] == "READY" && w[1] == "rtu" && w[3] == "control") {
         kind_ = w[1];
         ptyPath_ = w[2];
         controlPort_ = toInt(w[4]);
-    } else if (w.size() >= 6 && w[0] == "READY" && (w[1] == "tcp" || w[1] == "ostrabox") &&
+    } else if (w.size() >= 6 && w[0] == "READY" && (w[1] == "tcp" || w[1] == "ostrabox" || w[1] == "http") &&
                w[4] == "control") {
         kind_ = w[1];
         host_ = w[2];
         port_ = toInt(w[3]);
         controlPort_ = toInt(w[5]);
+        if (w.size() >= 8 && w[6] == "http") httpPort_ = toInt(w[7]);
     }
     if (kind_.empty() || controlPort_ == 0 || (kind_ != "rtu" && port_ == 0)) {
         error_ = "unexpected first line: " + line;
@@ -189,7 +226,10 @@ bool Peer::connectControl() {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(controlPort_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The control socket listens where the READY line says (a peer on the
+    // device side of a private network is not on loopback).
+    if (host_.empty() || inet_pton(AF_INET, host_.c_str(), &addr.sin_addr) != 1)
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return false;

@@ -54,6 +54,15 @@ public:
     static std::unique_ptr<Peer> faultPeer(const Args& args,
                                            std::chrono::milliseconds readyTimeout = kReadyTimeout);
 
+    // The argument vectors of those two.
+    static Args simulatorArgv(const Args& args);
+    static Args faultPeerArgv(const Args& args);
+    // Starts argv on the device side of the private network the test runs in
+    // (tools/privnet.sh: nsenter into $KV_DEVNS_PID); without one, a peer that
+    // is not ready and says why.
+    static std::unique_ptr<Peer> onDeviceSide(const Args& argv,
+                                              std::chrono::milliseconds readyTimeout = kReadyTimeout);
+
     // Starts argv (argv[0] is the program path) and waits for its READY line.
     explicit Peer(const Args& argv, std::chrono::milliseconds readyTimeout = kReadyTimeout);
     ~Peer();
@@ -63,11 +72,12 @@ public:
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     const std::string& readyLine() const { return readyLine_; }
-    const std::string& kind() const { return kind_; }        // "tcp", "ostrabox" or "rtu"
+    const std::string& kind() const { return kind_; }        // "tcp", "ostrabox", "http" or "rtu"
     const std::string& host() const { return host_; }        // TCP kinds
     int port() const { return port_; }                       // TCP kinds
     const std::string& ptyPath() const { return ptyPath_; }  // "rtu"
     int controlPort() const { return controlPort_; }
+    int httpPort() const { return httpPort_; }               // the module's web server (ostrabox), or 0
 
     // One control command; returns the reply after "OK " and sets *ok.
     // A reply "ERR ..." or a broken channel gives ok = false and the reply text.
@@ -99,8 +109,14 @@ private:
     int port_ = 0;
     std::string ptyPath_;
     int controlPort_ = 0;
+    int httpPort_ = 0;
     std::string command_;
 };
+
+// True when this process runs in a private network (/proc/net/dev lists lo
+// and kv* interfaces only, as inside tools/privnet.sh): the only place tests
+// may broadcast.
+bool privateNetwork();
 
 // Path of a file in the source tree.
 std::string sourcePath(const std::string& relative);

@@ -56,6 +56,20 @@ TEST(PeerFixture, SimulatorAnswersARegisterReadOnARawSocket) {
     EXPECT_TRUE(sim->requests().empty());
 }
 
+TEST(PeerFixture, TheModuleAndTheHttpPeerNameTheirWebServerPort) {
+    auto module = Peer::simulator({"--ostrabox", "0", "--http-port", "0", "--unit", "3"});
+    ASSERT_TRUE(module->ready()) << module->error();
+    EXPECT_EQ(module->kind(), "ostrabox");
+    EXPECT_GT(module->httpPort(), 0);
+    EXPECT_NE(module->httpPort(), module->port());
+    EXPECT_TRUE(canConnect(module->httpPort()));
+    auto http = Peer::faultPeer({"--http", "0", "--http-fault", "empty"});
+    ASSERT_TRUE(http->ready()) << http->error();
+    EXPECT_EQ(http->kind(), "http");
+    EXPECT_TRUE(canConnect(http->port()));
+    EXPECT_EQ(http->httpPort(), 0);
+}
+
 TEST(PeerFixture, WritesAndExceptionsAreLogged) {
     auto sim = Peer::simulator({"--tcp", "0", "--unit", "2"});
     ASSERT_TRUE(sim->ready()) << sim->error();

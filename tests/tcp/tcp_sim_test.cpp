@@ -184,7 +184,7 @@ TEST_F(TcpSimulator, TheDeviceProbeRecordsTheUnitsThatAnswer) {
 // port 502; its control channel is then out of the fixture's reach).
 TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
     const std::string host = "127.0.98." + std::to_string(2 + getpid() % 250);
-    auto module = Peer::simulator({"--ostrabox", "502", "--host", host, "--unit", "7", "--freeze"},
+    auto module = Peer::simulator({"--ostrabox", "502", "--http-port", "0", "--host", host, "--unit", "7", "--freeze"},
                                   std::chrono::milliseconds(8000));
     if (!module->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << module->error();
     simHost = host;

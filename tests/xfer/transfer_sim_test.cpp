@@ -133,7 +133,7 @@ public:
             case Via::RS232:
             case Via::RS485: a = {"--rtu"}; break;
             case Via::Gateway: a = {"--tcp", "0"}; break;
-            case Via::Ostrabox: a = {"--ostrabox", "502"}; break;  // the module link's port is fixed
+            case Via::Ostrabox: a = {"--ostrabox", "502", "--http-port", "0"}; break;  // the module link's port is fixed
         }
         a.insert(a.end(), {"--unit", std::to_string(link.unit), "--freeze"});
         a.insert(a.end(), extra.begin(), extra.end());

@@ -8,6 +8,7 @@ import sys
 
 from .meter import Meter
 from .server import Simulator, is_loopback
+from .udpside import private_network, serve_udp
 
 USAGE = """\
 Transports (one of them):
@@ -81,7 +82,36 @@ def build_parser():
     p.add_argument("--logger-interval", type=float, help="seconds per measuring interval (overrides the configuration)")
     p.add_argument("--logger-records", type=int, help="records to seed the logger with")
     p.add_argument("--freeze", action="store_true", help="values stand still until 'live'")
+    p.add_argument("--http-port", type=int, default=None,
+                   help="--ostrabox: port of the module's web server (default 80, 0 = free)")
+    p.add_argument("--lfx", help="--ostrabox: module logger file served as log.dat (default: a demonstration file)")
+    g = p.add_argument_group("gateway UDP side (port 3250; beyond 127/8 only inside tools/privnet.sh)")
+    g.add_argument("--udp", action="store_true", default=None, help="answer discovery and configuration datagrams")
+    g.add_argument("--mac", help="MAC address reported (default 02-00-00-00-00-01)")
+    g.add_argument("--hostname", help="host name reported (default kolvgw)")
+    g.add_argument("--password", help="configuration password (default tulka)")
+    g.add_argument("--dhcp", choices=["ON", "OFF"], help="DHCP state reported (default OFF)")
+    g.add_argument("--subnet", help="subnet mask (default 255.255.255.0)")
+    g.add_argument("--router", help="default gateway (default 0.0.0.0)")
+    g.add_argument("--dns1", help="first DNS server (default 0.0.0.0)")
+    g.add_argument("--dns2", help="second DNS server (default 0.0.0.0)")
     return p
+
+
+UDP_DEFAULTS = {"mac": "02-00-00-00-00-01", "hostname": "kolvgw", "password": "tulka", "dhcp": "OFF",
+                "subnet": "255.255.255.0", "router": "0.0.0.0", "dns1": "0.0.0.0", "dns2": "0.0.0.0"}
+
+
+def udp_identity(settings, host):
+    """The gateway's identity from --udp options or the JSON key "udp"."""
+    cfg = dict(UDP_DEFAULTS)
+    cfg.update(settings.get("udp") if isinstance(settings.get("udp"), dict) else {})
+    for key in UDP_DEFAULTS:
+        if settings.get(key) is not None:
+            cfg[key] = settings[key]
+    ident = {"MAC": cfg["mac"], "IP": host, "SN": cfg["subnet"], "GW": cfg["router"], "DHCP": cfg["dhcp"],
+             "HN": cfg["hostname"], "DNS1": cfg["dns1"], "DNS2": cfg["dns2"]}
+    return ident, cfg["password"]
 
 
 METER_KEYS = {"model": "model", "firmware": "firmware", "second_version": "second_version",
@@ -129,8 +159,13 @@ def main(argv=None):
         print("kolvsim: choose --tcp, --ostrabox or --rtu", file=sys.stderr)
         return 2
     host = settings.get("host", "127.0.0.1")
-    if not is_loopback(host):
-        print("kolvsim: listens on loopback addresses (127.x.x.x) only", file=sys.stderr)
+    if not is_loopback(host) and not (private_network() and host.startswith("10.77.0.")):
+        print("kolvsim: listens on loopback addresses (127.x.x.x) only, "
+              "or on 10.77.0.x inside tools/privnet.sh", file=sys.stderr)
+        return 2
+    udp = udp_identity(settings, host) if settings.get("udp") else None
+    if udp and mode != "gateway":
+        print("kolvsim: --udp belongs to a gateway (--tcp)", file=sys.stderr)
         return 2
 
     common = meter_settings(settings)
@@ -174,8 +209,13 @@ def main(argv=None):
                     absent=settings.get("absent") or "exception")
     common["seed"] = seed + 100
     sim.meter_args = common
+    if settings.get("lfx"):
+        sim.lfx_file = settings["lfx"]
+    http_port = None
+    if mode == "ostrabox":
+        http_port = int(settings.get("http_port", 80) if settings.get("http_port") is not None else 80)
     try:
-        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0))))
+        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0)), http_port, udp))
     except KeyboardInterrupt:
         return 0
     except OSError as exc:
@@ -192,7 +232,7 @@ async def watch_parent(sim):
     sim.stopping.set()
 
 
-async def run(sim, mode, host, port, control_port):
+async def run(sim, mode, host, port, control_port, http_port=None, udp=None):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, sim.stopping.set)
@@ -203,6 +243,10 @@ async def run(sim, mode, host, port, control_port):
     else:
         tport = await sim.serve_tcp(host, port)
         ready = "READY %s %s %d control %d" % ("tcp" if mode == "gateway" else "ostrabox", host, tport, cport)
+        if http_port is not None:
+            ready += " http %d" % await sim.serve_http(host, http_port)
+    if udp:
+        sim.udp = await serve_udp(sim, host, *udp)
     ticker = asyncio.create_task(sim.ticker())
     watcher = asyncio.create_task(watch_parent(sim))
     print(ready, flush=True)

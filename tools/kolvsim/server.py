@@ -8,6 +8,7 @@ import asyncio
 import json
 import logging
 import os
+import sys
 import termios
 import time
 import tty
@@ -20,6 +21,7 @@ from pymodbus.register_read_message import ReadHoldingRegistersResponse
 from pymodbus.register_write_message import (WriteMultipleRegistersResponse,
                                              WriteSingleRegisterResponse)
 
+from . import lfx
 from .meter import Meter, ModbusError
 from .regmap import float_to_words, u32_to_words
 
@@ -31,6 +33,9 @@ FC_WRITE_SINGLE = 6
 FC_WRITE = 16
 FC_DIAG = 8
 RTU_FRAME_GAP = 0.1     # seconds of silence that end a frame on the pty
+HTTP_REQUEST_MAX = 8192  # octets of a request head the module's web server takes
+HTTP_TIMEOUT = 10.0      # seconds a client may take to send its request head
+LOGGER_PATH = b"/log.dat"
 
 
 def is_loopback(host):
@@ -61,6 +66,8 @@ class Simulator:
         self.decoder = ServerDecoder()
         self.stopping = asyncio.Event()
         self.meter_args = {}
+        self.lfx_file = None      # served as log.dat; None: a demonstration file made per request
+        self.httplog = []
 
     # ----------------------------------------------------------- routing
     def meter_by_address(self, unit):
@@ -175,6 +182,19 @@ class Simulator:
         self.tcp_server = server
         return server.sockets[0].getsockname()[1]
 
+    async def move_tcp(self, host):
+        """A gateway given a new IP address answers Modbus/TCP there (the old
+        address stays when the new one is not this machine's)."""
+        port = self.tcp_server.sockets[0].getsockname()[1]
+        try:
+            server = await asyncio.start_server(self._tcp_client, host, port)
+        except OSError as exc:
+            print("kolvsim: cannot move to %s: %s" % (host, exc), file=sys.stderr, flush=True)
+            return
+        self.tcp_server.close()
+        self.tcp_server = server
+        print("kolvsim: Modbus/TCP now on %s:%d" % (host, port), file=sys.stderr, flush=True)
+
     async def _tcp_client(self, reader, writer):
         peer = "%s:%d" % writer.get_extra_info("peername")[:2]
         framer = ModbusSocketFramer(self.decoder)
@@ -193,6 +213,51 @@ class Simulator:
                     writer.write(packet)
                     await writer.drain()
         except (ConnectionError, asyncio.CancelledError):
+            pass
+        finally:
+            try:
+                writer.close()
+            except Exception:
+                pass
+
+    # -------------------------------------------------------------- HTTP
+    # The module's web server as far as the program uses it: "GET /log.dat"
+    # gets "HTTP/1.0 200 OK", an empty line and the logger file, then the
+    # connection is closed; anything else gets 404.
+    async def serve_http(self, host, port):
+        server = await asyncio.start_server(self._http_client, host, port)
+        self.http_server = server
+        return server.sockets[0].getsockname()[1]
+
+    def logger_file(self):
+        if self.lfx_file:
+            with open(self.lfx_file, "rb") as fh:
+                return fh.read()
+        data, _ = lfx.demo_file()
+        return data
+
+    async def _http_client(self, reader, writer):
+        peer = "%s:%d" % writer.get_extra_info("peername")[:2]
+        head = b""
+        try:
+            while b"\r\n\r\n" not in head and len(head) < HTTP_REQUEST_MAX:
+                chunk = await asyncio.wait_for(reader.read(HTTP_REQUEST_MAX - len(head)), HTTP_TIMEOUT)
+                if not chunk:
+                    break
+                head += chunk
+            line = head.split(b"\r\n", 1)[0]
+            words = line.split()
+            ok = len(words) >= 2 and words[0] == b"GET" and words[1] == LOGGER_PATH
+            if ok:
+                body = self.logger_file()
+                writer.write(b"HTTP/1.0 200 OK\r\n\r\n" + body)
+            else:
+                body = b""
+                writer.write(b"HTTP/1.0 404 Not Found\r\n\r\n")
+            self.httplog.append({"t": round(time.time(), 3), "peer": peer, "raw": head.hex(),
+                                 "status": 200 if ok else 404, "body": len(body)})
+            await writer.drain()
+        except (ConnectionError, asyncio.TimeoutError, asyncio.CancelledError, OSError):
             pass
         finally:
             try:
@@ -325,6 +390,10 @@ class Simulator:
             return "pong"
         if cmd == "quit":
             return "bye"
+        if cmd == "udp":
+            if getattr(self, "udp", None) is None:
+                raise ValueError("no UDP side (--udp)")
+            return self.udp.command(a)
         if cmd == "units":
             return json.dumps([m.address for m in self.meters])
         if cmd == "status":
@@ -338,6 +407,20 @@ class Simulator:
             return json.dumps([e for e in self.log if e["seq"] > since])
         if cmd == "rxlog":
             return json.dumps(self.rxlog)
+        if cmd == "httplog":
+            if a and a[0] == "clear":
+                self.httplog.clear()
+                return "cleared"
+            return json.dumps(self.httplog)
+        if cmd == "lfx":
+            if not a or a[0] == "demo":
+                self.lfx_file = None
+                return "demo"
+            path = " ".join(a)
+            with open(path, "rb"):
+                pass
+            self.lfx_file = path
+            return path
         if cmd == "get":
             m = self._meter(a[0])
             reg, count = int(a[1], 0), int(a[2], 0) if len(a) > 2 else 1

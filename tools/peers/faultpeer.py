@@ -23,6 +23,19 @@ Faults (--fault):
 --count N applies the fault to the first N requests only, later requests get
 correct replies; --skip N answers the first N requests correctly first.
 
+HTTP (--http PORT): a module's web server, one reply per connection, then
+the connection is closed.  The request head (up to its empty line) is logged.
+Faults (--http-fault):
+  reply       --status-line (default "HTTP/1.1 200 OK"), an empty line and
+              the octets of --body FILE (default none)
+  chunks      the same reply sent one octet at a time, --gap seconds apart
+  empty       closes without sending anything
+  noblank     status line and body without the empty line between them
+  huge        status line, empty line and --size octets of body (default
+              4 MiB + 4096)
+  stall       status line, empty line and half the body, then nothing for
+              --delay seconds (default 60) before the close
+
 Prints "READY tcp 127.0.0.1 PORT control CPORT" or
 "READY rtu /dev/pts/N control CPORT" once listening.  Every frame received
 and sent is logged on stderr ("RX ..."/"TX ...") and kept for the control
@@ -41,6 +54,8 @@ import time
 import tty
 
 FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close", "stray"]
+HTTP_FAULTS = ["reply", "chunks", "empty", "noblank", "huge", "stall"]
+HTTP_HEAD_MAX = 8192
 
 
 def crc16(data):
@@ -194,6 +209,64 @@ class Peer:
             except OSError:
                 pass
 
+    # -------------------------------------------------------------- HTTP
+    def http_client(self, conn, where):
+        a = self.args
+        head = b""
+        try:
+            conn.settimeout(5.0)
+            while b"\r\n\r\n" not in head and len(head) < HTTP_HEAD_MAX:
+                chunk = conn.recv(HTTP_HEAD_MAX - len(head))
+                if not chunk:
+                    break
+                head += chunk
+            self.note("rx", head, where)
+            with self.lock:
+                self.requests += 1
+            fault = a.http_fault
+            body = b""
+            if a.body:
+                with open(a.body, "rb") as fh:
+                    body = fh.read()
+            status = a.status_line.encode("latin-1") + b"\r\n"
+            delay = 60.0 if a.delay is None else a.delay
+            if fault == "empty":
+                return
+            if fault == "huge":
+                size = a.size if a.size is not None else 4 * 1024 * 1024 + 4096
+                conn.sendall(status + b"\r\n")
+                block = bytes(range(256)) * 256
+                sent = 0
+                while sent < size and not self.stop.is_set():
+                    n = min(len(block), size - sent)
+                    conn.sendall(block[:n])
+                    sent += n
+                self.note("tx", status + b"\r\n" + ("<%d octets>" % sent).encode(), where)
+                return
+            data = status + (b"" if fault == "noblank" else b"\r\n") + body
+            if fault == "stall":
+                part = data[:len(status) + 2 + len(body) // 2]
+                conn.sendall(part)
+                self.note("tx", part, where)
+                self.stop.wait(delay)
+                return
+            if fault == "chunks":
+                for i in range(len(data)):
+                    conn.sendall(data[i:i + 1])
+                    if a.gap:
+                        time.sleep(a.gap)
+            else:
+                conn.sendall(data)
+            self.note("tx", data, where)
+        except OSError:
+            pass
+        finally:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            conn.close()
+
     # --------------------------------------------------------------- RTU
     def open_pty(self):
         master, slave = os.openpty()
@@ -316,6 +389,7 @@ def main(argv=None):
     t = p.add_mutually_exclusive_group(required=True)
     t.add_argument("--tcp", type=int, metavar="PORT", help="listen on 127.0.0.1:PORT (0 = free)")
     t.add_argument("--rtu", action="store_true", help="serve on a new pseudo-terminal")
+    t.add_argument("--http", type=int, metavar="PORT", help="a module's web server on 127.0.0.1:PORT (0 = free)")
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--fault", choices=FAULTS, default="normal")
     p.add_argument("--delay", type=float)
@@ -327,6 +401,10 @@ def main(argv=None):
     p.add_argument("--count", type=int)
     p.add_argument("--skip", type=int)
     p.add_argument("--control-port", type=int, default=0)
+    p.add_argument("--http-fault", choices=HTTP_FAULTS, default="reply")
+    p.add_argument("--status-line", default="HTTP/1.1 200 OK")
+    p.add_argument("--body", help="file whose octets are the reply body")
+    p.add_argument("--size", type=int, help="--http-fault huge: octets of body")
     args = p.parse_args(argv)
     if not args.host.startswith("127."):
         print("faultpeer: loopback addresses only", file=sys.stderr)
@@ -353,7 +431,15 @@ def serve(args):
     ctl.listen(4)
     cport = ctl.getsockname()[1]
     threading.Thread(target=peer.serve_control, args=(ctl,), daemon=True).start()
-    if args.tcp is not None:
+    if args.http is not None:
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        srv.bind((args.host, args.http))
+        srv.listen(8)
+        peer.tcp_client = peer.http_client
+        threading.Thread(target=peer.serve_tcp, args=(srv,), daemon=True).start()
+        ready = "READY http %s %d control %d" % (args.host, srv.getsockname()[1], cport)
+    elif args.tcp is not None:
         srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         srv.bind((args.host, args.tcp))

@@ -1,0 +1,43 @@
+// The frame of the live windows (see WindowCommon.h).
+
+#include "measure/WindowCommon.h"
+
+#include "app/Shell.h"
+#include "link/Kommun.h"
+#include "runtime/ui/userint.h"
+
+namespace kolv {
+
+void PrintLiveWindow(int panel, int dateCtrl, int timeCtrl, int printButton) {
+    const DateTimeTexts now = CurrentDateTimeTexts();
+    SetCtrlVal(panel, dateCtrl, now.date);
+    SetCtrlVal(panel, timeCtrl, now.time);
+
+    SetCtrlAttribute(panel, dateCtrl, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(panel, timeCtrl, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(panel, printButton, ATTR_VISIBLE, 0);
+
+    SetPrintAttributeEx(ATTR_PRINT_1327, 1);
+    PrintPanel(panel, "", 1, 0, 1);
+
+    SetCtrlAttribute(panel, dateCtrl, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(panel, timeCtrl, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(panel, printButton, ATTR_VISIBLE, 1);
+}
+
+void CloseLiveWindow(int panel, int timerPanel, int timer) {
+    if (timer > 0) {
+        ResetTimer(timerPanel, timer);
+        SetCtrlAttribute(timerPanel, timer, ATTR_ENABLED, 0);
+    }
+    CloseInterface();
+    DiscardPanel(panel);
+    ShowMainPanel(0);
+}
+
+bool LiveWindowOpen(int panel) {
+    int visible = 0;
+    return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
+}
+
+}  // namespace kolv
