@@ -13,6 +13,7 @@
 #include "app/INI_File.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "link/TCP_Komm.h"
 #include "runtime/files/files.h"
 #include "runtime/files/fmt.h"
 
@@ -214,7 +215,12 @@ int OpenConfigFile(const char* path, DeviceConfig& record) {
         storeColumn(next, c, fields[c], columns, linkFromFile);
 
     record = next;
-    if (linkFromFile) CommType = *linkFromFile;
+    if (linkFromFile && *linkFromFile != CommType) {
+        // Gateway g and module g share TCP slot g: a connection made under
+        // the old link type must not serve the new one.
+        CloseTCPConnection(AllTCPSlots);
+        CommType = *linkFromFile;
+    }
     NewINIFile();
     return 1;
 }

@@ -25,6 +25,8 @@
 #include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
+#include "measure/Meters.h"
+#include "measure/MinMax.h"
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
@@ -183,12 +185,16 @@ void RegisterCallbacks() {
     // Window commands, help and the windows.
     RegisterWindowCmdCallbacks();
     RegisterMeasDispCallbacks();
+    RegisterMinMaxCallbacks();
+    RegisterMetersCallbacks();
     RegisterMeanValCallbacks();
     RegisterHarmonicCallbacks();
     // Display pages, device type and module, output simulation.
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
     RegisterSimulationCallbacks();
+    // The interface page.
+    RegisterSelCommCallbacks();
 }
 
 void RegisterShellCallbacks() {

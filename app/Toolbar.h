@@ -24,6 +24,15 @@ ToolbarType InitToolbarLogger(int parentPanel);
 void InitToolbarDeviceAddr(ToolbarType toolbar);
 // Puts the ring of the current link (gateways or modules) in the last position.
 void InitToolbarGateway(ToolbarType toolbar);
+// Control callbacks of the rings (commit only; return 0). The address ring
+// sets DeviceAddr (RS-485) or TCPDevAddr, the gateway ring GatewayIndex, the
+// module ring OstraIndex, each stored in its settings file at once; a new
+// gateway or module closes the open connection. While a device request
+// waits for its reply a choice changes nothing and the ring shows the current
+// selection again.
+int DevSelCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int GatewaySelCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int OstraSelCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Switches the background panel to the logger's menu bar and toolbar and
 // installs PanelEvents on the logger panel.
 void LoadLoggerMenuTool(int loggerPanel);

@@ -17,6 +17,8 @@
 #include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
+#include "measure/Meters.h"
+#include "measure/MinMax.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
@@ -26,6 +28,8 @@ namespace kolv {
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
 void InitMeanWindow(int) { InitMeanDisp(); }
+void InitMinMaxWindow(int) { InitMinMaxDisp(); }
+void InitMetersWindow(int) { InitMetersDisp(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -34,10 +38,10 @@ void InitMeanWindow(int) { InitMeanDisp(); }
 // gets a do-nothing one when its code lands.
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
-    {PnlMinMax, "min/max values", nullptr},          // InitMinMaxDisp
+    {PnlMinMax, "min/max values", InitMinMaxWindow},
     {PnlMeanExt, "mean values", InitMeanWindow},
     {PnlMeanBasic, "mean values", InitMeanWindow},
-    {PnlMeters, "energy meters", nullptr},           // InitMetersDisp
+    {PnlMeters, "energy meters", InitMetersWindow},
     {PnlHarmonics, "harmonics", InitHarmDisp},
     {PnlLogger, "device logger", nullptr},           // InitLogger
     {PnlLoggerOstra, "module logger", nullptr},

@@ -79,21 +79,19 @@ int AnschlIx(int networkType) {
     }
 }
 
-namespace {
-bool Flag(const char (&shown)[NumConnections + 1], int anschlIx) {
+bool ShownFor(const char (&shown)[NumConnections + 1], int anschlIx) {
     if (anschlIx < 1 || anschlIx > NumConnections) return false;
     return shown[anschlIx - 1] == '1';
 }
-}  // namespace
 
 bool MsdShown(int i, int anschlIx) {
     if (i < 0 || i >= MeasValueRows) return false;
-    return Flag(msd[i].shown, anschlIx);
+    return ShownFor(msd[i].shown, anschlIx);
 }
 
 bool ObjFlag(int r, int anschlIx) {
     if (r < 0 || r >= MeasObjRows) return false;
-    return Flag(obj[r].shown, anschlIx);
+    return ShownFor(obj[r].shown, anschlIx);
 }
 
 bool ObjVisible(int r, int anschlIx, int devType) {

@@ -41,6 +41,10 @@ inline constexpr int MeasCountExtended = 36;
 // own and takes column 1, like the wiring class Netzart gives it.
 int AnschlIx(int networkType);
 
+// Whether a table row's flags ("11100": '1' at position k - 1 for index k)
+// show it for the connection index; false for an index outside 1..5.
+bool ShownFor(const char (&shown)[NumConnections + 1], int anschlIx);
+
 // Whether row i of msd is shown for the connection index.
 bool MsdShown(int i, int anschlIx);
 // Whether row r of obj has its flag set for the connection index.

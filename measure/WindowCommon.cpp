@@ -4,6 +4,8 @@
 
 #include "app/Shell.h"
 #include "link/Kommun.h"
+#include "measure/MeasDisp.h"
+#include "runtime/files/fmt.h"
 #include "runtime/ui/userint.h"
 
 namespace kolv {
@@ -38,6 +40,17 @@ void CloseLiveWindow(int panel, int timerPanel, int timer) {
 bool LiveWindowOpen(int panel) {
     int visible = 0;
     return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
+}
+
+void TitleWithDeviceAddress(int panel) {
+    if (CommType != LinkRS485 && CommType != LinkGateway) return;
+    char title[256] = "";
+    char device[256] = "";
+    char newTitle[256] = "";
+    GetPanelAttribute(panel, ATTR_TITLE, title);
+    GetCtrlVal(MainPanel, MainPanelAddressText, device);
+    Fmt(newTitle, "%s<%s (%s %d)", title, device, CommType == LinkRS485 ? DeviceAddr : TCPDevAddr);
+    SetPanelAttribute(panel, ATTR_TITLE, newTitle);
 }
 
 }  // namespace kolv

@@ -61,4 +61,10 @@ void CloseLiveWindow(int panel, int timerPanel, int timer);
 // and returns at once.
 bool LiveWindowOpen(int panel);
 
+// On an RS-485 link or behind a gateway: the panel's title becomes
+// "title (device address)", with the device text of main-panel control 113
+// and DeviceAddr on the bus, TCPDevAddr behind the gateway ("%s (%s %d)").
+// Other links keep the title.
+void TitleWithDeviceAddress(int panel);
+
 }  // namespace kolv

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kolvdesk and starts it beside the bundled device simulator: a
-# simulated gateway on 127.0.0.1:1502 with Kolv meters at units 1 and 2.
+# simulated gateway on 127.0.0.1:1502 with Kolv meters at units 1 and 2, and
+# a simulated RS-485 bus on COM1 (a pseudo-terminal) with meters at 5 and 17.
 # The demonstration keeps its own settings folder, so your own settings
 # ($KOLVDESK_HOME, default ~/.config/kolvdesk) are not touched.
 # KOLVDESK_DEMO_PORT chooses another port when 1502 is taken.
@@ -24,18 +25,31 @@ esac
 # The gateway's port in the demonstration's settings follows the simulator.
 sed -i "s/^TCPPort = .*/TCPPort = $port/" "$demo_home/KolvTCP.ini"
 
+# Waits for the READY line of a simulator (log file, process id, what it is).
+wait_ready() {
+  for _ in $(seq 1 100); do
+    grep -q '^READY' "$1" 2> /dev/null && return 0
+    if ! kill -0 "$2" 2> /dev/null; then
+      echo "run-demo: the $3 did not start:" >&2
+      cat "$1" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
 log="$demo_home/simulator.log"
 tools/demo/run-sim.sh "$port" > "$log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2> /dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  grep -q '^READY' "$log" 2> /dev/null && break
-  if ! kill -0 "$sim" 2> /dev/null; then
-    echo "run-demo: the device simulator did not start:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+wait_ready "$log" "$sim" "device simulator"
 
-KOLVDESK_HOME="$demo_home" build/kolvdesk "$@"
+# The RS-485 bus: COM1 is the simulator's pseudo-terminal.
+bus_log="$demo_home/bus-simulator.log"
+/usr/bin/python3 tools/kolvsim --rtu --unit 5 --unit 17 --baud 9600 --pace > "$bus_log" 2>&1 &
+bus=$!
+trap 'kill "$sim" "$bus" 2> /dev/null || true' EXIT
+wait_ready "$bus_log" "$bus" "RS-485 bus simulator"
+com1=$(sed -n 's/^READY rtu \([^ ]*\) .*/\1/p' "$bus_log")
+
+KOLVDESK_HOME="$demo_home" KOLVDESK_COM1="$com1" build/kolvdesk "$@"

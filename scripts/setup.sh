@@ -11,7 +11,7 @@ PACKAGES=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # peers: the device simulator and scripted peers
-  python3 python3-pymodbus python3-serial python3-asn1crypto
+  python3 python3-pymodbus python3-serial python3-asn1crypto python3-openpyxl
   # help files, view tests, print checks, time zones, network namespaces
   fp-utils xvfb xauth poppler-utils tzdata locales iproute2 util-linux
   # desktop launching (help viewer, browser)

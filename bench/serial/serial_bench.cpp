@@ -8,19 +8,28 @@
 // then compared with the wire time of its 8 + 137 bytes plus that
 // turnaround, and with the wire time of the paced reply alone.
 //
+// Then the RS-485 bus search (SearchAddress, range 1..32) on a paced bus
+// with meters at 5 and 17, RecTimeout 200 ms and RTS switching, against its
+// bound: 31 silent probes of RecTimeout each (address 1 is probed twice),
+// and for each of the 33 probes its wire time, RTS_Timeout and the 0.01 s
+// pause, plus the wire time of the 2 echoes.
+//
 //   serial_bench [exchanges]      (default 40 of each kind)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
+#include "network/SelComm.h"
 #include "runtime/rs232/rs232.h"
 #include "tests/support/peer.h"
 
@@ -61,6 +70,48 @@ Stats timeReads(int telegram, int count) {
 void print(const char* name, const Stats& s, double wire) {
     std::printf("%-28s median %7.2f ms  mean %7.2f  min %7.2f  p90 %7.2f  max %7.2f  wire %7.2f ms  failed %d\n",
                 name, 1e3 * s.median, 1e3 * s.mean, 1e3 * s.min, 1e3 * s.p90, 1e3 * s.max, 1e3 * wire, s.failed);
+}
+
+// The bus search against its bound; false when it cannot run or finds the wrong meters.
+bool benchSearch() {
+    auto bus = kolv::test::Peer::simulator({"--rtu", "--unit", "5", "--unit", "17", "--freeze", "--baud", "9600", "--pace"});
+    if (!bus->ready()) {
+        std::fprintf(stderr, "bus simulator did not start: %s\n%s", bus->error().c_str(), bus->log().c_str());
+        return false;
+    }
+    setenv("KOLVDESK_COM1", bus->ptyPath().c_str(), 1);
+    char home[] = "/tmp/kolv-bench.XXXXXX";
+    if (!mkdtemp(home)) return false;
+    setenv("KOLVDESK_HOME", home, 1);  // the search keeps its list in Kolv.ini
+
+    CommType = LinkRS485;
+    CommPort = 1;
+    Baudrate = 3;
+    Parity = 3;
+    RTSFlow = 1;
+    RecTimeout = 200;
+    Last_Device = 32;
+    const int runs = 3;
+    std::vector<double> t;
+    bool right = true;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        SearchAddress();
+        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        right = right && Devices485[0] == 5 && Devices485[1] == 17 && Devices485[2] == 0;
+    }
+    std::sort(t.begin(), t.end());
+    const long baud = BaudTable[Baudrate];
+    const double probe = WireTime(8, baud) + RTS_Timeout[Baudrate] + 0.01;
+    const double bound = 31 * RecTimeout / 1000.0 + 33 * probe + 2 * WireTime(8, baud);
+    std::printf("\nbus search 1..32, meters 5 and 17, %ld baud, RecTimeout %d ms, RTS switching, %d runs\n", baud,
+                RecTimeout, runs);
+    std::printf("SearchAddress median %.3f s (min %.3f, max %.3f) against the bound 31 x %.3f + 33 x %.4f + 2 x %.4f = "
+                "%.3f s: %+.1f %% (aim: within 10 %%)%s\n",
+                t[t.size() / 2], t.front(), t.back(), RecTimeout / 1000.0, probe, WireTime(8, baud), bound,
+                100.0 * (t[t.size() / 2] - bound) / bound, right ? "" : "  WRONG LIST");
+    std::filesystem::remove_all(home);
+    return right;
 }
 
 }  // namespace
@@ -120,5 +171,6 @@ int main(int argc, char** argv) {
 
     AutoPortClose = 1;
     CloseInterface();
-    return 0;
+    sim->stop();
+    return benchSearch() ? 0 : 1;
 }

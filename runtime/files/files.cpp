@@ -305,6 +305,24 @@ bool writeFileAtomic(const std::string& path, std::string_view data, std::string
     return commitTemp(fd, temp, target, ok, error);
 }
 
+bool beginReplace(const std::string& path, PendingReplace& pending, std::string* error) {
+    pending = PendingReplace{};
+    if (path.empty()) {
+        if (error) *error = "empty path";
+        return false;
+    }
+    pending.target = replaceTarget(nativePath(path));
+    pending.fd = createTempFor(pending.target, pending.temp, error);
+    return pending.fd >= 0;
+}
+
+bool finishReplace(PendingReplace& pending, bool ok, std::string* error) {
+    if (pending.fd < 0) return false;
+    const int fd = pending.fd;
+    pending.fd = -1;
+    return commitTemp(fd, pending.temp, pending.target, ok, error);
+}
+
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
     out.clear();
     const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);

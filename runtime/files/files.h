@@ -101,6 +101,18 @@ std::string findCaseInsensitive(std::string_view path);
 // and renames it over path. On any failure returns false with a reason in
 // *error (when not null) and leaves path as it was.
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+// The same replace for a writer that opens the file by its name (a library
+// writing a workbook): beginReplace makes the temporary file next to path
+// (pending.temp, open as pending.fd); the writer fills that file;
+// finishReplace flushes it and renames it over path when ok, else removes it.
+// Both false with a reason in *error; path is left as it was on any failure.
+struct PendingReplace {
+    int fd = -1;
+    std::string temp;
+    std::string target;
+};
+bool beginReplace(const std::string& path, PendingReplace& pending, std::string* error = nullptr);
+bool finishReplace(PendingReplace& pending, bool ok, std::string* error = nullptr);
 // The whole file into out; false when it cannot be read (out is then empty)
 // or is larger than maxBytes.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes = 64u << 20);

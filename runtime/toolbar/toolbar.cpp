@@ -178,9 +178,9 @@ int Toolbar_InsertItem(ToolbarType toolbar, int position, int itemType, int acti
     it.menuItem = menuItem;
     const int kind = itemType == TOOLBAR_ITEM_BUTTON ? CTRL_COMMAND_BUTTON
                      : itemType == TOOLBAR_ITEM_RING ? CTRL_RING : CTRL_DECORATION;
-    // Buttons carry their description as their label (the tool tip); rings
-    // none, as a view would draw a ring's label beside it.
-    it.ctrl = NewCtrl(tb->strip, kind, itemType == TOOLBAR_ITEM_BUTTON ? it.description.c_str() : "", 0, 0);
+    // Buttons and rings carry their description as their label: on a strip
+    // a view shows it as the tool tip.
+    it.ctrl = NewCtrl(tb->strip, kind, itemType == TOOLBAR_ITEM_SEPARATOR ? "" : it.description.c_str(), 0, 0);
     if (it.ctrl < 0) return it.ctrl;
     if (itemType == TOOLBAR_ITEM_BUTTON && imageFile && *imageFile) {
         int bmp = 0;

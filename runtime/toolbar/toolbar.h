@@ -21,8 +21,9 @@
 // - A button is a command button whose image list holds its picture file
 //   (Control::images[0], an absolute path) and whose label is its
 //   description; on a strip a view draws the picture as the button's face and
-//   shows the description as its tool tip. A ring is a ring control without
-//   a label (its description is kept by the toolbar). A separator is a narrow
+//   shows the description as its tool tip. A ring is a ring control whose
+//   label is its description; on a strip a view shows a control's label as
+//   its tool tip, never beside the control. A separator is a narrow
 //   decoration with no text.
 // - Pressing a button bound to a menu item runs that item's menu callback
 //   (menu bar, item, callback data, parent panel) as if the item had been

@@ -14,6 +14,10 @@
 #include "app/INI_File.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "link/TCP_Komm.h"
+#include "network/Gateway.h"
+#include "runtime/tcp/tcp.h"
+#include "tests/network/loopback_listener.h"
 #include "tests/runtime/test_util.h"
 
 using namespace kolv;
@@ -234,6 +238,49 @@ TEST_F(ConfigFiles, MalformedFilesGiveTheirMessageAndChangeNothing) {
         EXPECT_EQ(CommType, LinkGateway);
         EXPECT_FALSE(std::filesystem::exists(IniPath(IniFileName)));  // the settings file is not touched
     }
+}
+
+// Gateway g and module g share TCP slot g: a file that changes the link type
+// closes the connection made under the old one; a file of the same type keeps it.
+TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
+    struct Case {
+        int before;
+        bool moduleFile;  // the file's configuration has the Ethernet module
+        int after;
+        bool closed;
+    };
+    const Case cases[] = {
+        {LinkGateway, true, LinkOstrabox, true},
+        {LinkOstrabox, true, LinkOstrabox, false},
+        {LinkOstrabox, false, LinkRS232, true},
+        {LinkRS232, false, LinkRS232, false},
+    };
+    GatewayHostOf = [](int slot) -> const char* { return GatewayIP[slot]; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + (c.moduleFile ? " + module file" : " + serial file"));
+        DeviceConfig r = sample(1);
+        r.setCommByte(c.moduleFile ? 0x4B : 0x0B);
+        const std::string p = path("link.Ko0");
+        ASSERT_EQ(WriteConfigFile(p.c_str(), r, c.moduleFile ? LinkOstrabox : LinkRS232, fixedTexts(),
+                                  r.DescriptionText()),
+                  1);
+        network_test::LoopbackListener gw;
+        CommType = LinkGateway;
+        GatewayIndex = 0;
+        std::strcpy(GatewayIP[0], "127.0.0.1");
+        TCPPort = gw.port();
+        ASSERT_EQ(InitTCPConnection(), 1);
+        ASSERT_TRUE(gw.accept());
+        CommType = c.before;
+        ASSERT_EQ(OpenConfigFile(p.c_str(), Konf), 1);
+        EXPECT_EQ(CommType, c.after);
+        EXPECT_EQ(rt::tcpOpenConnections() == 0, c.closed);
+        EXPECT_EQ(gw.closedByProgram(c.closed ? 2000 : 100), c.closed) << "the gateway sees it";
+        CloseTCPConnection(AllTCPSlots);
+    }
+    GatewayHostOf = nullptr;
+    TCPPort = DefaultTCPPort;
+    GatewayIP[0][0] = '\0';
 }
 
 TEST_F(ConfigFiles, ShortAndHandEditedValueLinesLoadWhatIsThere) {

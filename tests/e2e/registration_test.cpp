@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 // Names the resource binds whose owners are not in this build yet. Each
 // entry goes when its owner lands (the test below insists on that).
 const std::map<std::string, const char*> kNotBuiltYet = {
-    // The interface page (network/SelComm): Settings > Interface...
-    {"CmSelInterface", "interface page"},
-    {"CmSelCommType", "interface page"},
-    {"CmSelCommPort", "interface page"},
-    {"CmSelBaudrate", "interface page"},
-    {"CmSelParity", "interface page"},
-    {"CmSelPortClose", "interface page"},
-    {"CmSelRTSFlow", "interface page"},
-    {"CmSetCommTimeout", "interface page"},
-    {"CmCloseCommSel", "interface page"},
-    {"CmSearchDevice", "interface page"},
-    {"SelDevRange", "interface page"},
     // The gateway page of the interface page (network/Gateway).
     {"CmModuleScan", "gateway page"},
     {"CmTCPPortSelect", "gateway page"},

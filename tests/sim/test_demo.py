@@ -15,6 +15,11 @@ class DemoTest(ProcTestMixin, unittest.TestCase):
             self.assertEqual(tcp_exchange(sim.port, probe), probe)
         status = tcp_exchange(sim.port, read_req(1, 950, 2))
         self.assertEqual(status[9:13], bytes([0x00, 0x00, 0x00, 2 * 96]))
+        # The meters of unit 1 have been counting for a while.
+        meters = tcp_exchange(sim.port, read_req(1, 300, 16))[9:]
+        self.assertEqual(len(meters), 32)
+        counts = [int.from_bytes(meters[4 * i + 2:4 * i + 4] + meters[4 * i:4 * i + 2], "big") for i in range(8)]
+        self.assertTrue(all(c > 1000 for c in counts), counts)
         code = tcp_exchange(sim.port, read_req(2, 410, 3))
         self.assertNotEqual(code[9:13], b"Kolt")
 

@@ -2,12 +2,6 @@
 // end the program, Exit, printing the main panel, the About box, and windows
 // that cannot be loaded.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <map>
 
@@ -17,6 +11,7 @@
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "network/Gateway.h"
+#include "tests/network/loopback_listener.h"
 #include "tests/startup/program_fixture.h"
 
 namespace startup_test {
@@ -265,40 +260,7 @@ TEST_F(ExitTest, ExitEndsTheProgramAndDiscardsTheInterface) {
 }
 
 // A listening socket on the loopback interface that plays the gateway.
-class LoopbackGateway {
-public:
-    LoopbackGateway() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener_, 4) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~LoopbackGateway() {
-        if (peer_ >= 0) ::close(peer_);
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    bool accept() {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return false;
-        peer_ = ::accept(listener_, nullptr, nullptr);
-        return peer_ >= 0;
-    }
-    // True when the program's side has closed the connection.
-    bool closedByProgram() {
-        pollfd p{peer_, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return false;
-        char b;
-        return ::recv(peer_, &b, 1, 0) == 0;
-    }
-
-private:
-    int listener_ = -1, peer_ = -1, port_ = 0;
-};
+using LoopbackGateway = network_test::LoopbackListener;
 
 TEST_F(ExitTest, ExitClosesTheOpenTCPConnection) {
     LoopbackGateway gateway;

@@ -15,6 +15,7 @@
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "network/Ostrabox.h"
+#include "network/SelComm.h"
 #include "tests/startup/program_fixture.h"
 
 namespace startup_test {

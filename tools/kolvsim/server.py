@@ -43,6 +43,31 @@ def is_loopback(host):
     return len(parts) == 4 and parts[0] == "127" and all(p.isdigit() and 0 <= int(p) <= 255 for p in parts)
 
 
+class Fault:
+    """Requests of one meter that touch registers reg .. reg+count-1 fail
+    (kind "exception": exception `code`; "silent": no reply at all) or get
+    their reply `delay` seconds late (kind "delay"; the request acts at once)."""
+
+    def __init__(self, reg, count, kind, code=0x04, delay=0.0):
+        self.reg, self.count, self.kind, self.code, self.delay = reg, count, kind, code, delay
+
+    def touches(self, req):
+        first = getattr(req, "address", None)
+        if first is None:
+            return False
+        first += 1
+        count = getattr(req, "count", 1) if req.function_code != FC_WRITE_SINGLE else 1
+        return first < self.reg + self.count and self.reg < first + max(1, count)
+
+    def describe(self):
+        out = {"reg": self.reg, "count": self.count, "kind": self.kind}
+        if self.kind == "exception":
+            out["code"] = self.code
+        if self.kind == "delay":
+            out["delay"] = self.delay
+        return out
+
+
 class Simulator:
     """Meters behind one transport.
 
@@ -62,10 +87,13 @@ class Simulator:
         self.reply_delay = reply_delay
         self.log = []
         self.rxlog = []
+        self.tcp_opened = 0      # connections accepted
+        self.tcp_closed = 0      # connections the client closed
         self.seq = 0
         self.decoder = ServerDecoder()
         self.stopping = asyncio.Event()
         self.meter_args = {}
+        self.faults = {}        # meter address -> list of Fault
         self.lfx_file = None      # served as log.dat; None: a demonstration file made per request
         self.httplog = []
 
@@ -76,11 +104,13 @@ class Simulator:
                 return m
         return None
 
-    def _record(self, transport, peer, req, reply, raw):
+    def _record(self, transport, peer, req, reply, raw, delay=0.0):
         self.seq += 1
         entry = {"seq": self.seq, "t": round(time.time(), 3), "transport": transport,
                  "peer": peer, "unit": req.unit_id, "fc": req.function_code, "reply": reply,
                  "raw": raw.hex()}
+        if delay:
+            entry["delay"] = delay
         if hasattr(req, "address"):
             entry["addr"] = req.address
             entry["reg"] = req.address + 1
@@ -117,51 +147,71 @@ class Simulator:
             return ExceptionResponse(fc, exc.code)
         return ExceptionResponse(fc, 0x01)
 
+    def fault_for(self, meter, req):
+        """The first fault set for the meter that the request touches."""
+        for fault in self.faults.get(meter.address, []):
+            if req.function_code in (FC_READ, FC_WRITE, FC_WRITE_SINGLE) and fault.touches(req):
+                return fault
+        return None
+
+    def _answer(self, meter, req):
+        """The meter's (response, delay): a fault set for its registers
+        turns the response into an exception, no reply or a late one."""
+        fault = self.fault_for(meter, req)
+        if fault is not None and fault.kind == "exception":
+            return ExceptionResponse(req.function_code, fault.code), 0.0
+        if fault is not None and fault.kind == "silent":
+            return None, 0.0
+        response = self._execute(meter, req)
+        return response, (fault.delay if fault is not None else 0.0)
+
     def route(self, req):
-        """The response to send, or None for no reply."""
+        """The response to send (None for no reply) and the seconds to wait
+        before sending it."""
         unit, fc = req.unit_id, req.function_code
         if self.mode == "ostrabox":
             meter = self.meters[0] if self.meters else None
             if meter is None or meter.silent:
-                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE), 0.0
             if fc == FC_READ and unit != 0xFF:
-                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE), 0.0
             if fc in (FC_WRITE, FC_WRITE_SINGLE) and unit not in (meter.address, 0):
-                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
-            response = self._execute(meter, req)
-            return None if unit == 0 else response
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE), 0.0
+            response, delay = self._answer(meter, req)
+            return (None, 0.0) if unit == 0 else (response, delay)
         if unit == 0:
             if fc in (FC_WRITE, FC_WRITE_SINGLE):
                 for m in self.meters:
                     if not m.silent:
-                        self._execute(m, req)
-            return None
+                        self._answer(m, req)
+            return None, 0.0
         meter = self.meter_by_address(unit)
         if meter is None and unit == 0xFF and self.mode == "rtu" and len(self.meters) == 1:
             meter = self.meters[0]
         if meter is None or meter.silent:
             if self.mode == "gateway" and self.absent == "exception":
-                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE)
-            return None
-        return self._execute(meter, req)
+                return ExceptionResponse(fc, GATEWAY_NO_RESPONSE), 0.0
+            return None, 0.0
+        return self._answer(meter, req)
 
     def handle(self, transport, peer, framer, req):
-        response = self.route(req)
+        """The reply packet (None for no reply) and its delay in seconds."""
+        response, delay = self.route(req)
         try:
             raw = framer.buildPacket(req)
         except Exception:  # pragma: no cover - re-encoding is only for the log
             raw = b""
         if response is None:
             self._record(transport, peer, req, "none", raw)
-            return None
+            return None, 0.0
         response.unit_id = req.unit_id
         response.transaction_id = req.transaction_id
         if isinstance(response, ExceptionResponse):
             reply = "exception %d" % response.exception_code
         else:
             reply = "ok"
-        self._record(transport, peer, req, reply, raw)
-        return framer.buildPacket(response)
+        self._record(transport, peer, req, reply, raw, delay)
+        return framer.buildPacket(response), delay
 
     def _rx(self, peer, data):
         self.rxlog.append({"t": round(time.time(), 3), "peer": peer, "data": data.hex()})
@@ -198,15 +248,26 @@ class Simulator:
     async def _tcp_client(self, reader, writer):
         peer = "%s:%d" % writer.get_extra_info("peername")[:2]
         framer = ModbusSocketFramer(self.decoder)
+        self.tcp_opened += 1
+        # A late reply (fault delay) leaves from a task of its own, and the
+        # replies after it wait behind it, so the next request is still read
+        # (and logged) on arrival; any other reply is written at once.
+        late = []
         try:
             while True:
                 data = await reader.read(4096)
                 if not data:
+                    self.tcp_closed += 1
                     break
                 self._rx(peer, data)
                 for req in self._decode(framer, data):
-                    packet = self.handle("tcp", peer, framer, req)
+                    packet, delay = self.handle("tcp", peer, framer, req)
                     if packet is None:
+                        continue
+                    late = [t for t in late if not t.done()]
+                    if delay or late:
+                        late.append(asyncio.create_task(
+                            self._late_reply(writer, packet, delay, late[-1] if late else None)))
                         continue
                     if self.reply_delay:
                         await asyncio.sleep(self.reply_delay)
@@ -215,10 +276,22 @@ class Simulator:
         except (ConnectionError, asyncio.CancelledError):
             pass
         finally:
+            for t in late:
+                t.cancel()
             try:
                 writer.close()
             except Exception:
                 pass
+
+    async def _late_reply(self, writer, packet, delay, before):
+        try:
+            if before is not None:
+                await asyncio.wait([before])
+            await asyncio.sleep(self.reply_delay + delay)
+            writer.write(packet)
+            await writer.drain()
+        except (ConnectionError, asyncio.CancelledError):
+            pass
 
     # -------------------------------------------------------------- HTTP
     # The module's web server as far as the program uses it: "GET /log.dat"
@@ -303,16 +376,16 @@ class Simulator:
         self.rtu_last_rx = now
         self._rx("pty", data)
         for req in self._decode(self.rtu_framer, data):
-            packet = self.handle("rtu", "pty", self.rtu_framer, req)
+            packet, delay = self.handle("rtu", "pty", self.rtu_framer, req)
             if packet is not None:
-                self.rtu_queue.put_nowait(packet)
+                self.rtu_queue.put_nowait((packet, delay))
 
     async def _rtu_writer(self):
         loop = asyncio.get_running_loop()
         while True:
-            packet = await self.rtu_queue.get()
-            if self.reply_delay:
-                await asyncio.sleep(self.reply_delay)
+            packet, delay = await self.rtu_queue.get()
+            if self.reply_delay or delay:
+                await asyncio.sleep(self.reply_delay + delay)
             if not (self.pace and self.baud):
                 self._pty_write(packet)
                 continue
@@ -381,6 +454,41 @@ class Simulator:
     def _targets(self, unit):
         return list(self.meters) if unit in ("all", "*") else [self._meter(unit)]
 
+    def _fault_command(self, a):
+        """fault UNIT REG COUNT exception [CODE] | silent | delay S;
+        fault UNIT clear; fault UNIT (the faults set, as JSON)."""
+        meter = self._meter(a[0]) if a else None
+        if meter is None:
+            raise ValueError("fault needs a unit")
+        faults = self.faults.setdefault(meter.address, [])
+        if len(a) == 1:
+            return json.dumps([f.describe() for f in faults])
+        if a[1] == "clear":
+            faults.clear()
+            return "cleared"
+        if len(a) < 4:
+            raise ValueError("fault UNIT REG COUNT exception [CODE]|silent|delay S")
+        reg, count, kind = int(a[1], 0), int(a[2], 0), a[3]
+        meter.check_range(reg, count)
+        if kind == "exception":
+            code = int(a[4], 0) if len(a) > 4 else 0x04
+            if not 1 <= code <= 0xFF:
+                raise ValueError("exception codes are 1..255")
+            fault = Fault(reg, count, kind, code=code)
+        elif kind == "silent":
+            fault = Fault(reg, count, kind)
+        elif kind == "delay":
+            if len(a) < 5:
+                raise ValueError("fault ... delay S needs the seconds")
+            seconds = float(a[4])
+            if not 0.0 <= seconds <= 600.0:
+                raise ValueError("delays are 0..600 seconds")
+            fault = Fault(reg, count, kind, delay=seconds)
+        else:
+            raise ValueError("fault kinds are exception, silent and delay")
+        faults.append(fault)
+        return "%d" % len(faults)
+
     def command(self, text):
         """One control command; the reply text after "OK"."""
         args = text.split()
@@ -405,6 +513,8 @@ class Simulator:
                 return "cleared"
             since = int(a[0]) if a else 0
             return json.dumps([e for e in self.log if e["seq"] > since])
+        if cmd == "connections":
+            return json.dumps({"opened": self.tcp_opened, "closed": self.tcp_closed})
         if cmd == "rxlog":
             return json.dumps(self.rxlog)
         if cmd == "httplog":
@@ -457,6 +567,8 @@ class Simulator:
                 else:
                     m.unpin()
             return "released"
+        if cmd == "fault":
+            return self._fault_command(a)
         if cmd == "model":
             self._meter(a[0]).set_model(a[1])
             return a[1]
