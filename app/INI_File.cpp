@@ -309,7 +309,7 @@ void InitINIFiles() {
     if (!ReadDevINIFile()) {
         NewDevINIFile();
     } else {
-        for (int i = 0; i < NumOstra; ++i) {
+        for (int i = 0; i < NumOstra && i < MaxOstraRecords; ++i) {
             copySlot(OstraDev[i].IP, IPOstra[i]);
             copySlot(OstraDev[i].MAC, MACOstra[i]);
             copySlot(OstraDev[i].Name, NameOstra[i]);

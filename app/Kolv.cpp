@@ -112,15 +112,6 @@ bool ToolbarLive(ToolbarType tb) {
     return Toolbar_GetAttribute(tb, TOOLBAR_ATTR_HEIGHT, &h) >= 0;
 }
 
-// Copies a stored text into a record field, cut to the field (both may lack a NUL).
-template <std::size_t N, std::size_t M>
-void CopyField(char (&to)[N], const char (&from)[M]) {
-    std::size_t n = strnlen(from, M);
-    if (n > N - 1) n = N - 1;
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
 void ReportNoResource() {
     char text[1024];
     std::snprintf(text, sizeof text, "Kolvdesk cannot start: the user-interface resource \"%s\" cannot be read: %s",
@@ -195,6 +186,8 @@ void RegisterCallbacks() {
     RegisterSimulationCallbacks();
     // The interface page.
     RegisterSelCommCallbacks();
+    // The device logger.
+    RegisterLoggerCallbacks();
 }
 
 void RegisterShellCallbacks() {
@@ -206,6 +199,27 @@ void RegisterShellCallbacks() {
     RT_REGISTER_CALLBACK(CmLangEng);
     RT_REGISTER_CALLBACK(CmLangNed);
     RT_REGISTER_CALLBACK(CmLangFra);
+}
+
+void ResetProgramState() {
+    // 3.
+    CommPortOpen = 0;
+
+    // 4. without the files: every setting at its default.
+    LoadINIDefault();
+    LoadINIDefaultTCP();
+    LoadDevINIDefault();
+
+    // 5. The working state.
+    filename[0] = '\0';
+    logfile[0] = '\0';
+    Search_Result = 0;
+    Last_Device = 32;
+    for (int& c : TCP_Connection) c = 0;
+    for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
+
+    // 6. A new configuration.
+    InitNeueDatei();
 }
 
 int KolvMain(int, char** argv) {
@@ -228,38 +242,12 @@ int KolvMain(int, char** argv) {
         DisplayPanel(AboutHandle);
     }
 
-    // 3.
-    CommPortOpen = 0;
-
-    // 4. The INI files: defaults, then the file; a file that cannot be read
-    // is written anew from the defaults.
-    LoadINIDefault();
-    if (ReadINIFile() == 0) NewINIFile();
-    LoadINIDefaultTCP();
-    if (ReadINIFileTCP() == 0) NewINIFileTCP();
-    LoadDevINIDefault();
-    const int devRead = ReadDevINIFile();
-    if (devRead == 0) {
-        NewDevINIFile();
-    } else if (devRead == 1) {
-        for (int i = 0; i < NumOstra && i < MaxOstraRecords; ++i) {
-            CopyField(OstraDev[i].IP, IPOstra[i]);
-            CopyField(OstraDev[i].MAC, MACOstra[i]);
-            CopyField(OstraDev[i].Name, NameOstra[i]);
-            CopyField(OstraDev[i].SubMask, SubOstra[i]);
-            CopyField(OstraDev[i].DHCP, DHCPOstra[i]);
-        }
-    }
-
-    // 5. The working state.
-    filename[0] = '\0';
-    logfile[0] = '\0';
-    Search_Result = 0;
-    Last_Device = 32;
-    for (int& c : TCP_Connection) c = 0;
-    for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
-
-    // 6. A new configuration.
+    // 3. to 6. The program's state with every setting at its default; then
+    // the INI files read over the defaults (a file that cannot be read is
+    // written anew from them) and the new configuration made again from the
+    // settings read.
+    ResetProgramState();
+    InitINIFiles();
     InitNeueDatei();
 
     // 7.

@@ -17,6 +17,14 @@ enum : int {
 // The program: start-up steps 1 to 11 (what main() runs).
 int KolvMain(int argc, char** argv);
 
+// The program's state as start-up steps 3 to 6 set it, with the INI files
+// left out: the serial port closed, every setting of the three INI files at
+// its default, the working state cleared (no configuration or logger file
+// chosen, no device found, bus search up to address 32, no TCP connection,
+// no mean-value reset recorded) and a new configuration in Konf. KolvMain
+// starts from it; so does every test fixture.
+void ResetProgramState();
+
 // Registers every callback the resource binds by name, before the first
 // panel loads (KolvMain does): the shell's and those of the other parts.
 void RegisterCallbacks();

@@ -30,6 +30,7 @@ void InitMeasWindow(int) { InitMeasDisp(); }
 void InitMeanWindow(int) { InitMeanDisp(); }
 void InitMinMaxWindow(int) { InitMinMaxDisp(); }
 void InitMetersWindow(int) { InitMetersDisp(); }
+void InitLoggerWindow(int) { InitLogger(); }
 }  // namespace
 
 // The windows the commands open and their initialisers. An entry without an
@@ -43,7 +44,7 @@ WindowOpener WindowOpeners[] = {
     {PnlMeanBasic, "mean values", InitMeanWindow},
     {PnlMeters, "energy meters", InitMetersWindow},
     {PnlHarmonics, "harmonics", InitHarmDisp},
-    {PnlLogger, "device logger", nullptr},           // InitLogger
+    {PnlLogger, "device logger", InitLoggerWindow},
     {PnlLoggerOstra, "module logger", nullptr},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];

@@ -2,6 +2,7 @@
 // committed) and sliders.
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -23,19 +24,40 @@ public:
         setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
         setAccelerated(true);
         connect(this, &QAbstractSpinBox::editingFinished, this, [this] { commit(); });
+        // What the user types, before the widget holds it to its own range.
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { typed_ = t; });
     }
     void stepBy(int steps) override {
         QDoubleSpinBox::stepBy(steps);
+        typed_ = textFromValue(value());
         commit();
+    }
+    // The control's range; the widget's may be wider to show a value of a
+    // control that does not coerce (its range limits typed input only).
+    void setModelRange(double lo, double hi) {
+        lo_ = lo;
+        hi_ = hi;
     }
     // The value as the user left it, clamped to the range.
     void commit() {
         const Control* c = modelCtrl(panel_, ctrl_);
         if (!c || isReadOnly()) return;
-        interpretText();
-        double v = std::clamp(value(), minimum(), maximum());
         double cur = 0;
         rt::ui::detail::toDouble(c->value, &cur);
+        bool ok = false;
+        double typed = typed_.trimmed().toDouble(&ok);
+        typed_.clear();
+        interpretText();
+        // Nothing typed: the value stays as shown, also one outside the range
+        // of a control that does not coerce.
+        if (!ok) {
+            setValue(cur);
+            return;
+        }
+        // What the widget made of it (rounded to the precision) unless it was
+        // beyond the widget's range.
+        if (typed >= minimum() && typed <= maximum()) typed = value();
+        double v = std::clamp(typed, lo_, hi_);
         if (v == cur) {
             setValue(v);   // shows the clamped value again
             return;
@@ -62,6 +84,8 @@ public:
 
 private:
     int panel_, ctrl_;
+    double lo_ = -1e15, hi_ = 1e15;
+    QString typed_;
 };
 }  // namespace
 
@@ -78,9 +102,12 @@ void updateNumeric(PanelWidget*, const Control& c, QWidget* w) {
     QSignalBlocker block(n);
     int dec = c.dataType == rt::ui::DataType::Int ? 0 : std::clamp(c.precision, 0, 15);
     n->setDecimals(dec);
-    n->setRange(rangeMin(c), rangeMax(c));
     double d = 0;
     rt::ui::detail::toDouble(c.value, &d);
+    const double lo = rangeMin(c), hi = rangeMax(c);
+    n->setModelRange(lo, hi);
+    if (c.coerce) n->setRange(lo, hi);
+    else n->setRange(std::min(lo, d), std::max(hi, d));
     n->setValue(d);
     n->setReadOnly(!hot);
     n->setButtonSymbols(hot ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);

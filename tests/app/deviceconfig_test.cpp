@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 
@@ -235,20 +236,14 @@ TEST(InitDispModeSelection, TakesTheRowOfTheWiringClass) {
 class NewConfig : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         std::memset(Konf.raw, 0xEE, DeviceConfig::Size);
         Konf.setModule(1);
         Konf.setDevType(0);
         Konf.setRatedI(500);
         Konf.setRatedU(400);
         Konf.setAddress(17);
-        Baudrate = 3;
-        Parity = 0;
         CommType = LinkRS485;
-    }
-    void TearDown() override {
-        Baudrate = 3;
-        Parity = 0;
-        CommType = LinkRS232;
     }
 };
 

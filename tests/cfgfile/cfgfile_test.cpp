@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Kolv.h"
 #include "app/ConfigFile.h"
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
@@ -93,11 +94,9 @@ DeviceConfig sample(int devType) {
 class ConfigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         messageLog().clear();
         ResetShellHooks();
-        CommType = LinkRS232;
-        LoadINIDefault();
-        std::memset(filename, 0, sizeof filename);
     }
     void TearDown() override { ResetShellHooks(); }
     std::string path(const char* name) const { return dir_.file(name); }

@@ -36,8 +36,6 @@ protected:
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
         GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
         rt::clearCallbackRegistry();
     }
 };

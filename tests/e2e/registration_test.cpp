@@ -37,21 +37,6 @@ const std::map<std::string, const char*> kNotBuiltYet = {
     {"CmCancelNetData", "gateway page"},
     // The module page of the interface page (network/Ostrabox).
     {"CmOstraScan", "module page"},
-    // The device logger on the main panel (logger/Logger).
-    {"CmSelLoggerMode", "logger"},
-    {"CmSelLoggerMeas", "logger"},
-    {"CmSelMeanLogMeas", "logger"},
-    {"CmSelMM", "logger"},
-    {"ResetLoggerKonf", "logger"},
-    // The logger window's own menu bar (logger/Logger, logger/ExcelInt).
-    {"CmOpenLoggerFile", "logger"},
-    {"CmStoreLoggerFile", "logger"},
-    {"CmCloseLogDisplay", "logger"},
-    {"CmReadLoggerData", "logger"},
-    {"CmExcelExport", "logger"},
-    {"CmDispLogData", "logger"},
-    {"CmShowMinMax", "logger"},
-    {"CmLoggerReset", "logger"},
 };
 
 class Registration : public ::testing::Test {

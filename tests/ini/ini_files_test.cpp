@@ -50,9 +50,7 @@ void setSlot(char (&slot)[N], const char* text) {
 class IniFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadINIDefault();
-        LoadINIDefaultTCP();
-        LoadDevINIDefault();
+        ResetProgramState();
         for (auto& r : OstraDev) r = OstraboxRecord{};
         for (auto& r : NBD) r = GatewayRecord{};
     }

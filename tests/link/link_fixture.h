@@ -1,6 +1,7 @@
 #pragma once
-// Common set-up of the link tests: the link settings at their defaults, a
-// fake clock, the recording fake port, an empty message log.
+// Common set-up of the link tests: the program's start-up state with a
+// device at bus address 5 on COM1 (RS-485), a fake clock, the recording fake
+// port, an empty message log.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/DeviceConfig.h"
+#include "app/Kolv.h"
 #include "fake_com.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -38,14 +40,9 @@ protected:
 
     void SetUp() override {
         using namespace kolv;
+        ResetProgramState();
         CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 0;
         RTSFlow = 0;
-        RecTimeout = 200;
-        AutoPortClose = 1;
-        CommPortOpen = 0;
         DeviceAddr = 5;
         TCPDevAddr = 1;
         status = 0;

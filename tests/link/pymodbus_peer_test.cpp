@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "app/Kolv.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link_fixture.h"
@@ -152,14 +153,11 @@ protected:
     void SetUp() override {
         if (!peer) GTEST_SKIP() << "pymodbus peer not available";
         com = std::make_unique<PtyCom>(peer->path());
+        ResetProgramState();
         CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
         Parity = 3;
         RTSFlow = 0;
         RecTimeout = 500;
-        AutoPortClose = 1;
-        CommPortOpen = 0;
         DeviceAddr = 5;
         messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);

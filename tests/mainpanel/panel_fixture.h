@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "app/MainPanel.h"
 #include "link/Kommun.h"
@@ -46,8 +47,8 @@ protected:
     virtual void Register() { kolv::RegisterMainPanelCallbacks(); }
 
     void SetUp() override {
+        kolv::ResetProgramState();
         Register();
-        kolv::CommType = kolv::LinkRS232;
         SetKonf();
         ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, "lang/kolveng.lwl", &p), 0) << rt::lastResourceError();
         kolv::MainPanel = p;
@@ -57,7 +58,6 @@ protected:
     void TearDown() override {
         DiscardPanel(p);
         kolv::MainPanel = 0;
-        kolv::CommType = kolv::LinkRS232;
         rt::clearCallbackRegistry();
     }
     void Redraw() {

@@ -46,7 +46,6 @@ protected:
         simHost = sim->host();
         messageLog().clear();
         CommType = LinkGateway;
-        GatewayIndex = 0;
         TCPPort = sim->port();
         GatewayHostOf = hostOfSim;
         TCPDevAddr = 1;
@@ -58,7 +57,6 @@ protected:
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
         GatewayHostOf = nullptr;
-        TCPPort = DefaultTCPPort;
         kolvtest::MainPanelTest::TearDown();
     }
     static std::string command(const std::string& line) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Kolv.h"
 #include "app/MainPanel.h"
 #include "app/Pulsausgang.h"
 #include "link/Kommun.h"
@@ -56,6 +57,7 @@ protected:
         static char name[] = "mainpanel_view";
         static char* argv[] = {name, nullptr};
         ASSERT_EQ(InitCVIRTEEx(0, argv, 0), 1);
+        ResetProgramState();
         RegisterMainPanelCallbacks();
     }
     void TearDown() override {
@@ -64,7 +66,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         MainPanel = 0;
-        CommType = LinkRS232;
     }
 };
 

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "app/MainPanel.h"
+#include "app/Transfer.h"
+#include "link/Telegrams.h"
 #include "link/TCP_Komm.h"
 #include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
@@ -43,11 +45,19 @@ protected:
         for (int i = 0; i < 10; i += 2) words.push_back(static_cast<uint16_t>(codes[i] << 8 | codes[i + 1]));
         ASSERT_TRUE(sim->setRegisters(Unit, 565, words));
     }
-    // Read requests the simulator answered or refused since the log was cleared, by start register.
+    // Start registers of the window reads the simulator got since the log
+    // was cleared (the configuration and version reads left out).
     std::vector<int> ReadStarts() {
         std::vector<int> out;
         for (const auto& r : sim->requests())
-            if (r.fc == 3) out.push_back(r.reg);
+            if (r.fc == 3 && (r.reg < 400 || (r.reg >= 600 && r.reg < 900))) out.push_back(r.reg);
+        return out;
+    }
+    // The words of the reset writes to reg.
+    std::vector<std::vector<int>> WritesTo(int reg) {
+        std::vector<std::vector<int>> out;
+        for (const auto& r : sim->requests())
+            if (r.fc == 16 && r.reg == reg) out.push_back(r.values);
         return out;
     }
     void TearDown() override {
@@ -66,20 +76,15 @@ TEST_F(MeanHarmSim, ResetBoxesReachTheMeterAsTheirWords) {
 
     ASSERT_TRUE(ui.commit(p, pres[0], 1));  // box 3
     ASSERT_TRUE(ui.commit(p, pres[5], 1));  // box 10
+    sim->clearLog();
     ASSERT_TRUE(ui.commit(p, MeanReset));
-    EXPECT_EQ(Words(431, 2), (std::vector<int>{0x0001, 0x0001}));
+    EXPECT_EQ(WritesTo(431), (std::vector<std::vector<int>>{{0x0001, 0x0001}}));
 
     sim->clearLog();
     ASSERT_TRUE(ui.commit(p, mres[4], 1));
     ASSERT_TRUE(ui.commit(p, mres[13], 1));
     ASSERT_TRUE(ui.commit(p, MeanReset));
-    bool sent = false;
-    for (const auto& r : sim->requests())
-        if (r.fc == 16 && r.reg == 431) {
-            sent = true;
-            EXPECT_EQ(r.values, (std::vector<int>{0x0200, 0x0200}));
-        }
-    EXPECT_TRUE(sent);
+    EXPECT_EQ(WritesTo(431), (std::vector<std::vector<int>>{{0x0200, 0x0200}}));
     EXPECT_TRUE(Messages().empty());
     ASSERT_TRUE(ui.commit(p, MeanClose));
     ExpectMainState();
@@ -119,11 +124,11 @@ TEST_F(MeanHarmSim, BasicModelReadsThePowerIntervalsOnly) {
     Choose(MenuMean);
     ASSERT_GT(meandisp, 0);
     const int p = meandisp;
-    sim->clearLog();
     ui.advance(0.01);
     ui.advance(5.0);
     EXPECT_EQ(ReadStarts(), (std::vector<int>{350, 350}));
-    for (const auto& r : sim->requests()) EXPECT_EQ(r.count, 30);
+    for (const auto& r : sim->requests())
+        if (r.reg == 350) EXPECT_EQ(r.count, 30);
     EXPECT_NE(ui.text(p, adsp[0]), "----");
     ASSERT_TRUE(ui.commit(p, 2));  // close
     ExpectMainState();
@@ -143,19 +148,24 @@ TEST_F(MeanHarmSim, SlotRingsGoIntoTheConfigurationSent) {
     ASSERT_TRUE(ui.commit(MainPanel, mean_ctrl[1], 25));
     ASSERT_TRUE(ui.commit(MainPanel, mean_ctrl[8], 0));
     ui.answerPanel(PnlWarning, WarningYes);
+    ui.answerPanel(PnlLoggerWarn, 4);  // the logger set-up changed: keep its data
     CmSendConfig(0, 0, nullptr, MainPanel);
     EXPECT_EQ(ui.pendingSteps(), 0u);
-    EXPECT_EQ(Words(565, 5), (std::vector<int>{0xFF19, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF}));
+    // One code per byte, slot 0 in the high byte of 565; slot 8 is the high byte of 569.
+    const std::vector<int> w = Words(565, 5);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(std::vector<int>(w.begin(), w.begin() + 4), (std::vector<int>{0xFF19, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(w[4] >> 8, 0);
     EXPECT_EQ(Words(564, 1)[0] & 0x01FF, 0) << "no slot logged";
 }
 
 TEST_F(MeanHarmSim, HarmonicsWindowsRefreshResetAndRefuseTheBasicModel) {
     for (int item : {MenuHarmonicsU, MenuHarmonicsI}) {
         SCOPED_TRACE(item);
+        sim->clearLog();
         Choose(item);
         ASSERT_GT(harmonics, 0);
         const int p = harmonics;
-        sim->clearLog();
         ui.advance(0.01);
         const std::vector<int> want = item == MenuHarmonicsU ? std::vector<int>{184, 700, 600, 707}
                                                              : std::vector<int>{188, 704, 642, 749};
@@ -164,11 +174,7 @@ TEST_F(MeanHarmSim, HarmonicsWindowsRefreshResetAndRefuseTheBasicModel) {
         ui.advance(10.0);
         EXPECT_EQ(ReadStarts().size(), 8u) << "every 10 s";
         ASSERT_TRUE(ui.commit(p, 8));  // reset
-        bool reset = false;
-        for (const auto& r : sim->requests())
-            if (r.fc == 16 && r.reg == 430)
-                reset = r.values == std::vector<int>{item == MenuHarmonicsU ? 0x0B00 : 0x1400};
-        EXPECT_TRUE(reset);
+        EXPECT_EQ(WritesTo(430), (std::vector<std::vector<int>>{{item == MenuHarmonicsU ? 0x0B00 : 0x1400}}));
         ASSERT_TRUE(ui.commit(p, HarmClose));
         ExpectMainState();
     }
@@ -180,9 +186,6 @@ TEST_F(MeanHarmSim, HarmonicsWindowsRefreshResetAndRefuseTheBasicModel) {
 }
 
 // Through a gateway: a request waits for its reply in the event loop.
-std::string gatewayHost;
-const char* GatewayOfSim(int) { return gatewayHost.c_str(); }
-
 class MeanHarmGateway : public MeanHarmSim {
 protected:
     static void SetUpTestSuite() { sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5:extended"}); }
@@ -190,32 +193,25 @@ protected:
     void SetUp() override {
         MeanHarmSim::SetUp();
         if (HasFatalFailure()) return;
-        gatewayHost = sim->host();
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = sim->port();
-        GatewayHostOf = GatewayOfSim;
-        TCPDevAddr = 5;
+        UseGateway();
         RecTimeout = 2000;
     }
     void TearDown() override {
+        LeaveGateway();
         MeanHarmSim::TearDown();
-        CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
     }
     // Opens the window with item, delays the replies to reg and closes the
     // window with closeCtrl while such a reply waits: nothing more reaches the meter.
-    void CloseWhileDelayed(int item, int* handle, int reg, int count, int closeCtrl) {
+    void CloseWhileDelayed(int item, int* handle, int reg, int count, int closeCtrl, double nextTick) {
         Choose(item);
         ASSERT_GT(*handle, 0);
         const int p = *handle;
         Command("fault 5 " + std::to_string(reg) + " " + std::to_string(count) + " delay 0.5");
         sim->clearLog();
         DataAvailable = ReplyOk;
-        ui.then([&] { ui.commit(p, closeCtrl); }, [] { return DataAvailable == ReplyPending && RequestPending(); });
-        ui.advance(0.01);
+        ui.then([&] { ui.commit(p, closeCtrl); },
+                [] { return DataAvailable == ReplyPending && RequestPending() && sim->requests().size() >= 2; });
+        ui.advance(nextTick);
         EXPECT_EQ(ui.pendingSteps(), 0u);
         EXPECT_FALSE(ui.exists(p));
         const size_t seen = sim->requests().size();
@@ -227,12 +223,12 @@ protected:
 };
 
 TEST_F(MeanHarmGateway, MeanValuesClosedWhileAReplyIsLate) {
-    CloseWhileDelayed(MenuMean, &meandisp, 172, 10, MeanClose);  // the second telegram
+    CloseWhileDelayed(MenuMean, &meandisp, 172, 10, MeanClose, 5.1);  // the second telegram
     EXPECT_EQ(ReadStarts(), (std::vector<int>{350, 172}));
 }
 
 TEST_F(MeanHarmGateway, HarmonicsClosedWhileAReplyIsLate) {
-    CloseWhileDelayed(MenuHarmonicsU, &harmonics, 700, 4, HarmClose);
+    CloseWhileDelayed(MenuHarmonicsU, &harmonics, 700, 4, HarmClose, 10.1);
     EXPECT_EQ(ReadStarts(), (std::vector<int>{184, 700}));
 }
 

@@ -294,13 +294,10 @@ TEST_F(MeanValTest, FailedResetWriteStillEntersTheSavedWords) {
 
 TEST_F(MeanValTest, ChoosingNotUsedClearsTheLoggingBox) {
     SetDevice(4, 1);
-    LoadWindow(PnlMeanExt, &meandisp);
     Konf = Lese;
     Konf.setModule(1);
     Konf.MeanMeas()[2] = 6;
     Konf.setMean_Log(0x0004);
-    HidePanel(meandisp);
-    DisplayPanel(MainPanel);
     ActivateObjects();
     ShowAll();
     ASSERT_EQ(ui.intVal(MainPanel, lmean_ctrl[2]), 1);

@@ -1,9 +1,9 @@
 #pragma once
-// The mean-value and harmonics windows driven headless: the real background
-// and main panels, the window's panel loaded as the shell loads it, and a
-// device behind the recording fake port (RS-232) that answers from a
-// register image. A test can fault the replies to chosen start registers and
-// run code while a request waits for its reply.
+// The mean-value and harmonics windows driven headless: the shell as
+// start-up builds it, the window's panel loaded by ShowPanel as its command
+// loads it, and a device behind the recording fake port (RS-232) that
+// answers from a register image. A test can fault the replies to chosen
+// start registers and run code while a request waits for its reply.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 #include "tests/link/fake_com.h"
+#include "tests/support/shell_fixture.h"
 
 namespace kolvtest {
 
@@ -36,10 +37,8 @@ inline void SetFloatReg(RegisterImage& img, int reg, float v) {
     img.regs[reg + 1] = static_cast<uint16_t>(bits >> 16);
 }
 
-class LiveWindowTest : public ::testing::Test {
+class LiveWindowTest : public kolv::test::ShellTest {
 protected:
-    rt::ScopedFakeClock clock;
-    rt::test::Driver ui;
     FakeCom com;
     RegisterImage device;
     std::set<int> faulted;                // start registers (counted from 1) that get no reply
@@ -47,13 +46,11 @@ protected:
 
     void SetUp() override {
         using namespace kolv;
-        RegisterCallbacks();
+        ShellTest::SetUp();
         CommType = LinkRS232;
         CommPort = 1;
         RecTimeout = 100;
         AutoPortClose = 1;
-        status = 0;
-        for (auto& w : ResetMinMaxSave) w = 0;
         com.calls.clear();
         faulted.clear();
         duringRequest = nullptr;
@@ -69,10 +66,7 @@ protected:
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
-        using namespace kolv;
-        CloseInterface();
-        for (int* h : {&meandisp, &harmonics, &MainPanel, &BkgndPanel})
-            if (*h > 0) DiscardPanel(*h), *h = 0;
+        ShellTest::TearDown();
         rt::clearCallbackRegistry();
     }
 
@@ -93,16 +87,13 @@ protected:
         for (int k = 0; k < 9; ++k) Lese.MeanMeas()[k] = 255;
     }
 
-    // The background and main panels and the window panelId, loaded as the
-    // shell loads them, in that language.
-    int LoadWindow(int panelId, int* handle, const char* language = "lang/kolveng.lwl") {
+    // The window panelId as its command opens it (in that language):
+    // the main panel and toolbar hidden, the panel loaded and placed by ShowPanel.
+    int LoadWindow(int panelId, int* handle, int language = kolv::DefaultLanguage) {
         using namespace kolv;
-        EXPECT_GE(LoadLocalizedPanel(0, "MainPan.uir", PnlBackground, language, &BkgndPanel), 0)
-            << rt::lastResourceError();
-        EXPECT_GE(LoadLocalizedPanel(BkgndPanel, "MainPan.uir", PnlMain, language, &MainPanel), 0);
-        EXPECT_GE(LoadLocalizedPanel(BkgndPanel, "MainPan.uir", panelId, language, handle), 0);
-        DisplayPanel(BkgndPanel);
-        DisplayPanel(*handle);
+        if (language != Language) EXPECT_EQ(ChangeLanguage(language), 1);
+        HideMainPanel();
+        EXPECT_EQ(ShowPanel(panelId), 1);
         return *handle;
     }
 

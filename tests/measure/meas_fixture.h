@@ -1,7 +1,7 @@
 #pragma once
-// Common set-up of the measurement-window tests: a fake clock, the headless
-// user-interface driver, a main panel that carries the device text of the
-// title, the link settings for a device at bus address 5 on COM1.
+// Common set-up of the measurement-window tests: the shell after start-up
+// (tests/support/shell_fixture.h), the link settings for a device at bus
+// address 5 on COM1.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "runtime/ui/resources.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
-#include "shell_standin.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/shell_fixture.h"
 
 namespace kolvtest {
 
@@ -45,41 +45,12 @@ struct FormatRecorder {
     ~FormatRecorder() { kolv::SetMeasControlOps(std::move(saved)); }
 };
 
-class MeasWindowTest : public ::testing::Test {
+class MeasWindowTest : public kolv::test::ShellTest {
 protected:
-    rt::ScopedFakeClock clock;
-    rt::test::Driver ui;
-    testutil::TempDir dir;
-
     void SetUp() override {
-        using namespace kolv;
-        shell() = ShellRecord{};
-        RegisterMeasDispCallbacks();
-        rt::registerCallback("PanelEvents", PanelEvents);
-
-        // A main panel with only the device text the title takes.
-        testutil::writeAll(dir.file("main.uir"),
-                           R"({"format": "kolvdesk-uir 1", "panels": [{"id": 18, "name": "PnlMain", "file": "main18.json"}]})");
-        testutil::writeAll(dir.file("main18.json"),
-                           R"({"id": 18, "name": "PnlMain", "title": "Device configuration", "controls": [)"
-                           R"({"id": 113, "kind": "textmsg", "name": "ADDRESS_TEXT", "value": "Address"}]})");
-        MainPanel = LoadPanel(0, dir.file("main.uir").c_str(), 18);
-        ASSERT_GT(MainPanel, 0) << rt::lastResourceError();
-
-        CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 0;
-        RTSFlow = 0;
-        RecTimeout = 100;
-        AutoPortClose = 1;
-        DeviceAddr = 5;
-        status = 0;
-    }
-    void TearDown() override {
-        kolv::AutoPortClose = 1;
-        kolv::CommType = kolv::LinkRS485;
-        kolv::CloseInterface();
+        ShellTest::SetUp();
+        kolv::test::UseBusDevice(5);
+        kolv::status = 0;
     }
 
     // Lese as read from a device of that network type and model, with
@@ -99,16 +70,23 @@ protected:
         Lese.setAddress(5);
     }
 
-    // Loads PnlMeas as the shell does and initialises it; the first refresh
-    // follows when the loop next runs.
-    int OpenWindow(const char* language = "lang\\kolveng.lwl") {
+    // Opens PnlMeas as the measurements command does (the main panel hidden,
+    // the window loaded by ShowPanel) and initialises it; the first refresh
+    // follows when the loop next runs. With a language file other than the
+    // shell's, the window is loaded in that language.
+    int OpenWindow(const char* language = nullptr) {
         using namespace kolv;
-        int h = 0;
-        EXPECT_GE(LoadLocalizedPanel(0, "MainPan.uir", 19, language, &h), 0) << rt::lastResourceError();
-        measdisp = h;
-        DisplayPanel(h);
+        HideMainPanel();
+        if (!language) {
+            EXPECT_EQ(ShowPanel(PnlMeas), 1);
+        } else {
+            int h = 0;
+            EXPECT_GE(LoadLocalizedPanel(BkgndPanel, UirFile, PnlMeas, language, &h), 0) << rt::lastResourceError();
+            measdisp = h;
+            DisplayPanel(h);
+        }
         InitMeasDisp();
-        return h;
+        return measdisp;
     }
 
     std::string text(int control) const { return ui.text(kolv::measdisp, control); }

@@ -198,7 +198,7 @@ TEST_F(MeasDispGateway, ClosedWhileTheReplyIsDelayed) {
     ui.advance(0.01);
     EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_FALSE(ui.exists(p));
-    EXPECT_EQ(shell().showMainPanel, 1);
+    ExpectMainPanelShown();
     EXPECT_EQ(recorder.calls, 0);  // nothing was written to the discarded window
     ui.advance(5.0);
     int measRequests = 0;

@@ -8,6 +8,7 @@
 
 #include "meas_fixture.h"
 #include "measure/Scaling.h"
+#include "runtime/ui/loop.h"
 #include "tests/link/fake_com.h"
 
 using namespace kolv;
@@ -183,7 +184,7 @@ TEST_F(MeasDispTest, TitleCarriesTheBusAddressOnRs485Only) {
         const char* title;
     };
     const Case cases[] = {
-        {LinkRS485, "Measurements (Address 5)"},
+        {LinkRS485, "Measurements (Device 5)"},
         {LinkRS232, "Measurements"},
         {LinkGateway, "Measurements"},
         {LinkOstrabox, "Measurements"},
@@ -295,10 +296,11 @@ TEST_F(MeasDispTest, CloseButtonStopsTheTimerAndReturnsToTheMainPanel) {
     SetDevice(4, 1);
     const int p = OpenWindow();
     ui.advance(0.01);
+    const ToolbarType toolbar = gToolbar;
     EXPECT_TRUE(ui.commit(p, MEAS_CLOSE));
     EXPECT_FALSE(ui.exists(p));
-    EXPECT_EQ(shell().showMainPanel, 1);
-    EXPECT_EQ(shell().lastReload, 0);
+    ExpectMainPanelShown();
+    EXPECT_EQ(gToolbar, toolbar) << "the hidden toolbar is shown again, not built anew";
     EXPECT_EQ(CommPortOpen, 0);
     const size_t before = MeasRequests().size();
     ui.advance(10.0);
@@ -314,14 +316,13 @@ TEST_F(MeasDispTest, ClosedWhileTheReplyIsAwaited) {
         ASSERT_EQ(InitInterface(CommPort), 1);
         SetDevice(4, 1);
         const int p = OpenWindow();
-        shell() = ShellRecord{};
         FormatRecorder recorder;
         silent = !reply;
         duringRequest = [p] { CmCloseAcquisition(p, MEAS_CLOSE, EVENT_COMMIT, nullptr, 0, 0); };
         EXPECT_EQ(CmReadMeas(p, MEAS_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0), 1);
         EXPECT_EQ(recorder.calls, 0);
         EXPECT_FALSE(ui.exists(p));
-        EXPECT_EQ(shell().showMainPanel, 1);
+        ExpectMainPanelShown();
         silent = false;
     }
 }
@@ -330,8 +331,8 @@ TEST_F(MeasDispTest, CloseBoxEndsTheProgramThroughPanelEvents) {
     SetDevice(4, 1);
     const int p = OpenWindow();
     ui.closeBox(p);
-    EXPECT_EQ(shell().quit, 1);
-    EXPECT_EQ(shell().showMainPanel, 0);
+    EXPECT_TRUE(rt::quitRequested());
+    EXPECT_FALSE(ui.visible(MainPanel));
 }
 
 // ---------------------------------------------------------------- printing
@@ -381,7 +382,7 @@ TEST_F(MeasDispTest, PanelInEveryLanguage) {
     for (int l = 0; l < 4; ++l) {
         SCOPED_TRACE(files[l]);
         const int p = OpenWindow(files[l]);
-        EXPECT_EQ(ui.title(p), std::string(titles[l]) + " (Address 5)");
+        EXPECT_EQ(ui.title(p), std::string(titles[l]) + " (Device 5)");
         const rt::ui::Panel* panel = rt::ui::panel(p);
         ASSERT_NE(panel, nullptr);
         auto kind = [&](int id) {

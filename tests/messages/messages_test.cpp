@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Kolv.h"
 #include "link/Messages.h"
 #include "runtime/clock.h"
 #include "runtime/ui/model.h"
@@ -43,6 +44,7 @@ public:
     int mainPanel = 0;
 
     void SetUp() override {
+        kolv::ResetProgramState();
         messageLog().clear();
         kolv::pHandle = 0;
         kolv::MessageLanguageFile = "lang\\kolveng.lwl";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "app/Grenzwert.h"
 #include "app/MainPanel.h"
@@ -224,8 +225,8 @@ protected:
     rt::test::Driver ui;
     int p = 0;
     void SetUp() override {
+        ResetProgramState();
         RegisterMainPanelCallbacks();
-        CommType = LinkRS232;
         SetKonf();
         p = LoadPanel(0, "MainPan.uir", 18);
         ASSERT_GT(p, 0) << rt::lastResourceError();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -102,6 +103,7 @@ const char* noHost(int) { return nullptr; }
 class TcpConnectErrors : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         messageLog().clear();
         GatewayHostOf = loopback;
         OstraboxHostOf = noHost;
@@ -114,10 +116,6 @@ protected:
         CloseTCPConnection(AllTCPSlots);
         GatewayHostOf = nullptr;
         OstraboxHostOf = nullptr;
-        GatewayIndex = 0;
-        OstraIndex = 0;
-        TCPPort = DefaultTCPPort;
-        CommType = LinkRS232;
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
     }
     static std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {

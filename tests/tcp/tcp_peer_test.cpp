@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -50,12 +51,11 @@ protected:
     static constexpr int Slot = 3;
 
     void SetUp() override {
+        ResetProgramState();
         messageLog().clear();
         CommType = LinkGateway;
         GatewayIndex = Slot;
-        OstraIndex = 0;
         TCPDevAddr = 5;
-        RecTimeout = 200;
         GatewayHostOf = hostOfPeer;
         OstraboxHostOf = hostOfPeer;
     }
@@ -64,9 +64,6 @@ protected:
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
         GatewayHostOf = nullptr;
         OstraboxHostOf = nullptr;
-        CommType = LinkRS232;
-        GatewayIndex = 0;
-        TCPPort = DefaultTCPPort;
     }
     void start(const Peer::Args& faultArgs) {
         Peer::Args args{"--tcp", "0"};

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -43,9 +44,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         simHost = sim->host();
+        ResetProgramState();
         messageLog().clear();
         CommType = LinkGateway;
-        GatewayIndex = 0;
         TCPPort = sim->port();
         GatewayHostOf = hostOfSim;
         TCPDevAddr = 1;
@@ -56,8 +57,6 @@ protected:
         CloseTCPConnection(AllTCPSlots);
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
         GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
     }
     // Registers first .. first + count - 1 of a meter, from the control channel.
     static std::map<int, uint16_t> registers(int unit, int first, int count) {

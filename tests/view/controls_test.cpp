@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support.h"
+#include "tests/runtime/test_util.h"
 
 namespace {
 
@@ -295,3 +296,43 @@ TEST_F(Controls, ClickOnAHiddenOrDimmedControlDoesNothing) {
 }
 
 }  // namespace
+
+// A numeric that does not coerce (from the resource) shows a value outside
+// its range as it is; its range limits what is typed.
+TEST_F(Controls, ValueOutsideTheRangeOfANumericThatDoesNotCoerce) {
+    testutil::TempDir dir;
+    testutil::writeAll(dir.file("p.uir"),
+                       R"({"format": "kolvdesk-uir 1", "panels": [{"id": 3, "name": "P", "file": "p3.json"}]})");
+    testutil::writeAll(dir.file("p3.json"),
+                       R"({"id": 3, "name": "P", "controls": [{"id": 2, "kind": "numeric", "min": 0, "max": 100,)"
+                       R"( "precision": 1, "coerce": false, "top": 10, "left": 10, "width": 120}]})");
+    const int p = LoadPanel(0, dir.file("p.uir").c_str(), 3);
+    ASSERT_GT(p, 0);
+    InstallCtrlCallback(p, 2, Record, nullptr);
+    ASSERT_EQ(SetCtrlVal(p, 2, 250.0), 0);
+    DisplayPanel(p);
+    auto* sb = qobject_cast<QDoubleSpinBox*>(rt::qt::controlWidget(p, 2));
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->text(), "250.0");
+    // Leaving the field untouched keeps the value and sends nothing.
+    sb->setFocus();
+    QTest::keyClick(sb, Qt::Key_Return);
+    rt::dispatchPending();
+    EXPECT_TRUE(gEvents.empty());
+    double d = 0;
+    GetCtrlVal(p, 2, &d);
+    EXPECT_EQ(d, 250.0);
+    struct Case { const char* typed; double want; };
+    for (Case c : {Case{"300", 100.0}, Case{"42.24", 42.2}, Case{"-5", 0.0}}) {
+        SCOPED_TRACE(c.typed);
+        gEvents.clear();
+        sb->selectAll();
+        QTest::keyClicks(sb, c.typed);
+        QTest::keyClick(sb, Qt::Key_Return);
+        rt::dispatchPending();
+        ASSERT_FALSE(gEvents.empty());
+        EXPECT_EQ(gEvents.back().event, EVENT_COMMIT);
+        GetCtrlVal(p, 2, &d);
+        EXPECT_NEAR(d, c.want, 1e-9);
+    }
+}

@@ -29,9 +29,8 @@ protected:
         path.emplace("PATH", (bin.path() + ":" + (old ? old : "/usr/bin:/bin")).c_str());
         log.emplace("KOLV_TEST_LOG", out.file("args").c_str());
         project.emplace("KOLVDESK_PROJECT_DIR", program.path().c_str());
-        savedLanguage = Language;
+        ResetProgramState();
     }
-    void TearDown() override { Language = savedLanguage; }
 
     void Install(const std::string& name) {
         std::filesystem::create_directories(std::filesystem::path(program.file(name)).parent_path());
@@ -60,7 +59,6 @@ protected:
     testutil::TempDir bin, out, program;
     std::optional<testutil::ScopedEnv> path, log, project;
     rt::test::Driver ui;
-    int savedLanguage = 1;
 };
 
 TEST_F(Help, EachLanguageOpensItsFileOrTheProgramFoldersEnglishOne) {

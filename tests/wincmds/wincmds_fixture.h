@@ -17,6 +17,7 @@
 #include "app/WindowCmds.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
@@ -26,15 +27,14 @@
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
+#include "tests/support/shell_fixture.h"
 
 namespace wincmds_test {
-
-inline const std::string kResources = KOLV_SOURCE_DIR "/resources";
 
 // Main menu items of the window commands.
 enum : int { MenuMeas = 16, MenuMinMax = 17, MenuMean = 18, MenuMeters = 19, MenuHelp = 46 };
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public kolv::test::ShellTest {
 protected:
     static inline std::unique_ptr<kolv::test::Peer> sim;
 
@@ -46,45 +46,39 @@ protected:
     void SetUp() override {
         using namespace kolv;
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
-        home.emplace("KOLVDESK_HOME", homeDir.path().c_str());
-        project.emplace("KOLVDESK_PROJECT_DIR", kResources.c_str());
         port.emplace("KOLVDESK_COM1", sim->ptyPath().c_str());
         sim->command("silent 5 off");
         sim->command("release 5");
         Device(/*devType*/ 1, /*logger*/ 0x0400);
 
-        RegisterCallbacks();
-        RegisterWindowCmdCallbacks();
-        LoadINIDefault();
-        InitNeueDatei();
+        kolv::test::ShellTest::SetUp();
+        if (HasFatalFailure()) return;
         messageLog().clear();
-        ASSERT_EQ(ChangeLanguage(1), 1);
-        ASSERT_GT(MainPanel, 0);
-
-        CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 0;
-        RTSFlow = 0;
-        RecTimeout = 100;
-        AutoPortClose = 1;
-        DeviceAddr = 5;
+        kolv::test::UseBusDevice(5);
         status = 0;
         sim->clearLog();
     }
 
-    void TearDown() override {
+    // The link to unit 5 behind the simulator as a gateway (a --tcp
+    // simulator), whose wait for a reply runs the event loop; and back.
+    static const char* GatewayOfSim(int) { return gatewayHost().c_str(); }
+    static std::string& gatewayHost() {
+        static std::string host;
+        return host;
+    }
+    void UseGateway() {
         using namespace kolv;
-        CloseInterface();
-        Toolbar_Discard(gToolbar);
-        gToolbar = 0;
-        for (int* h : {&measdisp, &minmaxdisp, &meandisp, &meterdisp, &harmonics, &logdisp}) {
-            if (*h > 0) DiscardPanel(*h);
-            *h = 0;
-        }
-        DiscardPanel(MainPanel);
-        DiscardPanel(BkgndPanel);
-        MainPanel = BkgndPanel = menuHandle = 0;
+        gatewayHost() = sim->host();
+        CommType = LinkGateway;
+        TCPPort = sim->port();
+        GatewayHostOf = GatewayOfSim;
+        TCPDevAddr = 5;
+        RecTimeout = 500;
+    }
+    void LeaveGateway() {
+        using namespace kolv;
+        CloseTCPConnection(AllTCPSlots);
+        GatewayHostOf = nullptr;
     }
 
     // The simulated meter's model and logger word (register 540).
@@ -102,13 +96,7 @@ protected:
     // shown, no window, the serial port closed.
     void ExpectMainState() {
         using namespace kolv;
-        EXPECT_TRUE(ui.visible(MainPanel));
-        int menuShown = 0;
-        GetPanelAttribute(BkgndPanel, ATTR_MENU_BAR_VISIBLE, &menuShown);
-        EXPECT_EQ(menuShown, 1);
-        int tb = 0;
-        EXPECT_GE(Toolbar_GetAttribute(gToolbar, TOOLBAR_ATTR_VISIBLE, &tb), 0);
-        EXPECT_EQ(tb, 1);
+        ExpectMainPanelShown();
         EXPECT_EQ(CommPortOpen, 0) << "the serial port was left open";
         for (int h : {measdisp, minmaxdisp, meandisp, meterdisp, harmonics, logdisp})
             EXPECT_FALSE(h > 0 && ui.exists(h)) << "a window is open";
@@ -131,10 +119,7 @@ protected:
         return n;
     }
 
-    testutil::TempDir homeDir;
-    std::optional<testutil::ScopedEnv> home, project, port;
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
+    std::optional<testutil::ScopedEnv> port;
 };
 
 }  // namespace wincmds_test

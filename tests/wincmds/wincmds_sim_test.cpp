@@ -158,82 +158,19 @@ TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
     basic->init = savedBasic;
 }
 
-// The logger command: its question when the configuration cannot be read or
-// the logger is off, and the link closed whenever no window opens.
-TEST_F(ShellTest, LoggerCommand) {
-    if (FindWindowOpener(PnlLogger)->init || FindWindowOpener(PnlLoggerOstra)->init)
-        GTEST_SKIP() << "the logger windows are built: their own tests take over";
-    struct Case {
-        const char* what;
-        int item;
-        int devType;
-        uint16_t logger;
-        bool silent;
-        int answer;        // Warnung: -1 not asked, 0 no, 1 yes
-        bool refusal;      // ends at the missing window
-        bool readsDevice;  // anything reached the meter
-    };
-    const Case cases[] = {
-        {"files only", MenuLoggerFileOnly, 1, 0x0400, false, -1, true, false},
-        {"logger active", MenuLoggerWithDevice, 0, 0x0400, false, -1, true, true},
-        {"logger off, no", MenuLoggerWithDevice, 0, 0x0000, false, 0, false, true},
-        {"logger off, yes", MenuLoggerWithDevice, 0, 0x0000, false, 1, true, true},
-        {"device silent, no", MenuLoggerWithDevice, 1, 0x0400, true, 0, false, true},
-        {"device silent, yes", MenuLoggerWithDevice, 1, 0x0400, true, 1, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim->command("silent 5 off");
-        Device(c.devType, c.logger);
-        if (c.silent) sim->command("silent 5 on");
-        sim->clearLog();
-        messageLog().clear();
-        const size_t before = ui.messages().size();
-        if (c.silent) ui.then([&] { ui.answerPanel(PnlError, 4); });
-        if (c.answer >= 0) ui.then([&] { ui.answerPanel(PnlWarning, c.answer ? 4 : 5); });
-        if (c.refusal) ui.answerMessage();
-        Choose(c.item);
-        EXPECT_EQ(ui.pendingSteps(), 0u);
-        const auto msgs = Messages();
-        EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "Warnung 3,3"), c.answer >= 0 ? 1 : 0);
-        EXPECT_EQ(ui.messages().size(), before + (c.refusal ? 1 : 0));
-        EXPECT_EQ(!sim->requests().empty(), c.readsDevice);
-        if (!c.silent && c.item == MenuLoggerWithDevice) {
-            bool statusRead = false;
-            for (const auto& r : sim->requests()) statusRead |= r.fc == 3 && r.reg == 950;
-            EXPECT_TRUE(statusRead);
-        }
-        ExpectMainState();
-    }
-    EXPECT_EQ(ui.unexpectedDialogs(), 0);
-}
-
 // The same over Modbus/TCP through a gateway, whose wait for a reply runs the
 // event loop.
-std::string gatewayHost;
-const char* GatewayOfSim(int) { return gatewayHost.c_str(); }
-
 class GatewayShellTest : public ShellTest {
 protected:
     static void SetUpTestSuite() { sim = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5:extended"}); }
     static void TearDownTestSuite() { sim.reset(); }
     void SetUp() override {
         ShellTest::SetUp();
-        if (HasFatalFailure()) return;
-        gatewayHost = sim->host();
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = sim->port();
-        GatewayHostOf = GatewayOfSim;
-        TCPDevAddr = 5;
-        RecTimeout = 500;
+        if (!HasFatalFailure()) UseGateway();
     }
     void TearDown() override {
         ShellTest::TearDown();
-        CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
+        LeaveGateway();
     }
 };
 

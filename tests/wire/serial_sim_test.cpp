@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -89,14 +90,10 @@ protected:
         ASSERT_EQ(sim->kind(), "rtu");
         ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
         rt::setComBackend(nullptr);
+        ResetProgramState();  // 9600 baud, RTS control (a pseudo-terminal ignores it; the timing around it stays)
         CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;  // 9600
-        Parity = 3;    // none, 1 stop bit
-        RTSFlow = 1;   // a pseudo-terminal ignores RTS; the timing around it stays
+        Parity = 3;  // none, 1 stop bit
         RecTimeout = 150;
-        AutoPortClose = 1;
-        CommPortOpen = 0;
         DeviceAddr = 5;
         messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);

@@ -1,0 +1,157 @@
+// Under Xvfb (ctest viewprog_xvfb_interface): the interface page as a person
+// sees it in each language, on RS-232 and on RS-485 after a search of the
+// simulated bus (meters 5 and 17): every text of the page is shown whole
+// (no label, box or button text is cut) and no two texts lie on each other.
+// The screenshots are left as tests/viewprog/xvfb-interface-<link>-<language>.png.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/INI_File.h"
+#include "app/Kolv.h"
+#include "app/MainPanel.h"
+#include "link/Kommun.h"
+#include "network/SelComm.h"
+#include "program.h"
+#include "runtime/ui/text.h"
+#include "tests/runtime/test_util.h"
+#include "tests/support/peer.h"
+
+using namespace kolv;
+
+namespace {
+
+struct Language {
+    int index;
+    const char* name;
+};
+const Language kLanguages[] = {{0, "deu"}, {1, "eng"}, {2, "ned"}, {3, "fra"}};
+
+// One text on the page: where it is drawn, and whether it fits its widget.
+struct Text {
+    std::string what;
+    QRect rect;  // panel coordinates of the drawn text
+    bool cut;
+};
+
+// The texts of the visible controls of a panel: labels, text messages, the
+// texts of boxes, radios and buttons, and the longest item of each ring.
+std::vector<Text> Texts(int panel) {
+    std::vector<Text> out;
+    QWidget* pw = rt::qt::panelWidget(panel);
+    for (const auto& c : rt::ui::panel(panel)->controls) {
+        if (!c->visible) continue;
+        QWidget* w = rt::qt::controlWidget(panel, c->id);
+        if (!w || !w->isVisibleTo(pw)) continue;
+        const QRect geo(w->mapTo(pw, QPoint(0, 0)), w->size());
+        const std::string id = "control " + std::to_string(c->id);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text().isEmpty()) continue;
+            const int need = b->sizeHint().width();
+            out.push_back({id + " \"" + b->text().toStdString() + "\" (needs " + std::to_string(need) + " of " +
+                               std::to_string(geo.width()) + " pixels)",
+                           QRect(geo.topLeft(), QSize(std::min(need, geo.width()), geo.height())), need > geo.width()});
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().isEmpty()) continue;
+            const int need = l->fontMetrics().horizontalAdvance(l->text());
+            out.push_back({id + " \"" + l->text().toStdString() + "\"",
+                           QRect(geo.topLeft(), QSize(std::min(need, geo.width()), geo.height())), need > geo.width()});
+        } else if (auto* r = qobject_cast<QComboBox*>(w)) {
+            int widest = 0;
+            for (int i = 0; i < r->count(); ++i) widest = std::max(widest, r->fontMetrics().horizontalAdvance(r->itemText(i)));
+            out.push_back({id + " (ring)", geo, widest + 24 > geo.width()});  // room for the arrow
+        }
+        // The label above the control.
+        for (QLabel* l : pw->findChildren<QLabel*>()) {
+            if (l == w || !l->isVisibleTo(pw) || l->text() != QString::fromStdString(rt::ui::toUtf8(c->label))) continue;
+            const QRect lg(l->mapTo(pw, QPoint(0, 0)), l->size());
+            if (std::abs(lg.left() - geo.left()) > 2 || lg.bottom() > geo.top() + 2 || lg.top() < geo.top() - 24) continue;
+            const int need = l->fontMetrics().horizontalAdvance(l->text());
+            out.push_back({id + " label \"" + l->text().toStdString() + "\"",
+                           QRect(lg.topLeft(), QSize(need, lg.height())), lg.left() + need > pw->width()});
+        }
+    }
+    return out;
+}
+
+void ExpectAllTextsWholeAndApart(int panel, const std::string& where) {
+    const auto texts = Texts(panel);
+    EXPECT_GT(texts.size(), 5u) << where;
+    QWidget* pw = rt::qt::panelWidget(panel);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_FALSE(texts[i].cut) << where << ": " << texts[i].what << " is cut";
+        EXPECT_TRUE(pw->rect().contains(texts[i].rect)) << where << ": " << texts[i].what << " leaves the panel";
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(texts[i].rect.intersects(texts[j].rect))
+                << where << ": " << texts[i].what << " lies on " << texts[j].what;
+    }
+}
+
+class XvfbInterface : public viewprog::ViewProgram, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override {
+        if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest viewprog_xvfb_interface)";
+        ViewProgram::SetUp();
+        storeIni(IniFileName, "[Options]\r\nLanguage = " + std::to_string(GetParam().index) + "\r\n");
+        bus = kolv::test::Peer::simulator({"--rtu", "--unit", "5", "--unit", "17"});
+        ASSERT_TRUE(bus->ready()) << bus->error();
+        com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", bus->ptyPath().c_str());
+    }
+    void Shot(int panel, const std::string& link) {
+        QCoreApplication::processEvents();
+        QWidget* w = rt::qt::panelWidget(panel)->window();
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
+            QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        shot.save(QString(KOLV_BINARY_DIR) + QString::fromStdString("/tests/viewprog/xvfb-interface-" + link + "-" +
+                                                                  GetParam().name + ".png"));
+    }
+    std::unique_ptr<kolv::test::Peer> bus;
+    std::unique_ptr<testutil::ScopedEnv> com1;
+    int page = 0;
+};
+
+TEST_P(XvfbInterface, PageShowsItsTextsWholeOnRS232AndOnRS485AfterASearch) {
+    bool checked = false;
+    then([&] {
+        CommType = LinkRS232;
+        CommPort = 1;
+        RecTimeout = 100;
+        Last_Device = 32;
+        ui.chooseMenuOn(BkgndPanel, 31);
+    });
+    then([&] {
+        page = handle;
+        ASSERT_GT(page, 0);
+        ExpectAllTextsWholeAndApart(page, std::string("RS-232, ") + GetParam().name);
+        Shot(page, "rs232");
+        ui.commit(page, IfCommType, LinkRS485);
+    });
+    then([&] { ui.commit(page, IfSearchButton); });
+    then([&] {
+        EXPECT_EQ(ui.intVal(page, 5 + IfAddrBoxOffset), 1);
+        EXPECT_EQ(ui.intVal(page, 17 + IfAddrBoxOffset), 1);
+        ExpectAllTextsWholeAndApart(page, std::string("RS-485, ") + GetParam().name);
+        Shot(page, "rs485");
+        ui.commit(page, IfClose);
+        checked = true;
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Devices485[0], 5);
+    EXPECT_EQ(DeviceAddr, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, XvfbInterface, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
