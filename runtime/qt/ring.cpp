@@ -63,6 +63,7 @@ void updateRing(PanelWidget*, const Control& c, QWidget* w) {
         for (const auto& it : c.items) cb->addItem(qs(it.label));
     }
     cb->setCurrentIndex(c.index);
+    cb->setToolTip(qs(textAttr(c.attrs, ATTR_TOOLTIP_TEXT)));
     // An indicator ring shows its current item as plain text (message rings).
     cb->setIndicator(!hot);
     cb->setEnabled(!c.dimmed);

@@ -61,10 +61,17 @@ Toolbar* live(ToolbarType h) {
 int buttonSize(const Toolbar& tb) { return static_cast<int>(std::lround(kPicture * tb.scale)) + 4; }
 int stripHeight(const Toolbar& tb) { return buttonSize(tb) + 2 * kMargin; }
 
+// The width an item's attribute gives: the one set, else its kind's.
 int itemWidth(const Toolbar& tb, const Item& it) {
     if (it.kind == TOOLBAR_ITEM_SEPARATOR) return kSeparatorWidth;
     if (it.width > 0) return it.width;
     return it.kind == TOOLBAR_ITEM_RING ? kRingWidth : buttonSize(tb);
+}
+
+// The width an item takes on the strip: a set width grows with the scale.
+int drawnWidth(const Toolbar& tb, const Item& it) {
+    if (it.kind == TOOLBAR_ITEM_SEPARATOR || it.width <= 0) return itemWidth(tb, it);
+    return static_cast<int>(std::lround(it.width * tb.scale));
 }
 
 // Places the strip under the parent's menu bar and its items left to right.
@@ -72,7 +79,7 @@ void layout(Toolbar& tb) {
     const int h = stripHeight(tb), b = buttonSize(tb);
     int x = kMargin;
     for (auto& it : tb.items) {
-        const int w = itemWidth(tb, it);
+        const int w = drawnWidth(tb, it);
         int top = kMargin, left = x, width = w, height = b;
         if (it.kind == TOOLBAR_ITEM_SEPARATOR) {
             left = x + (w - kSeparatorLine) / 2;
@@ -178,10 +185,13 @@ int Toolbar_InsertItem(ToolbarType toolbar, int position, int itemType, int acti
     it.menuItem = menuItem;
     const int kind = itemType == TOOLBAR_ITEM_BUTTON ? CTRL_COMMAND_BUTTON
                      : itemType == TOOLBAR_ITEM_RING ? CTRL_RING : CTRL_DECORATION;
-    // Buttons and rings carry their description as their label: on a strip
-    // a view shows it as the tool tip.
-    it.ctrl = NewCtrl(tb->strip, kind, itemType == TOOLBAR_ITEM_SEPARATOR ? "" : it.description.c_str(), 0, 0);
+    // Buttons carry their description as their label (a view shows it as
+    // the picture's tool tip); rings none, as a view would draw a ring's
+    // label beside it.
+    it.ctrl = NewCtrl(tb->strip, kind, itemType == TOOLBAR_ITEM_BUTTON ? it.description.c_str() : "", 0, 0);
     if (it.ctrl < 0) return it.ctrl;
+    if (tb->tooltips && itemType != TOOLBAR_ITEM_SEPARATOR)
+        SetCtrlAttribute(tb->strip, it.ctrl, ATTR_TOOLTIP_TEXT, it.description.c_str());
     if (itemType == TOOLBAR_ITEM_BUTTON && imageFile && *imageFile) {
         int bmp = 0;
         if (GetBitmapFromFile(rt::resourcePath(imageFile).c_str(), &bmp) >= 0) {

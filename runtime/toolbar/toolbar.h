@@ -21,10 +21,13 @@
 // - A button is a command button whose image list holds its picture file
 //   (Control::images[0], an absolute path) and whose label is its
 //   description; on a strip a view draws the picture as the button's face and
-//   shows the description as its tool tip. A ring is a ring control whose
-//   label is its description; on a strip a view shows a control's label as
-//   its tool tip, never beside the control. A separator is a narrow
-//   decoration with no text.
+//   shows the description as its tool tip. A ring is a ring control without
+//   a label (its description is kept by the toolbar). With tool tips on
+//   (Toolbar_New), buttons and rings carry their description in
+//   ATTR_TOOLTIP_TEXT. A separator is a narrow decoration with no text.
+// - Widths set with TOOLBAR_ITEM_ATTR_WIDTH are drawn scaled by
+//   TOOLBAR_ATTR_SCALE, like the pictures (a ring of width 45 at scale 1.2
+//   is 54 pixels wide); the attribute reads back as set.
 // - Pressing a button bound to a menu item runs that item's menu callback
 //   (menu bar, item, callback data, parent panel) as if the item had been
 //   chosen; a dimmed menu item runs nothing. The menu bar is the one given to

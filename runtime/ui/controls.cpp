@@ -137,7 +137,7 @@ void fixListHeight(Control& c) {
 }
 
 bool isTextAttr(int attr) {
-    return attr == ATTR_LABEL_TEXT || attr == ATTR_LABEL_FONT || attr == ATTR_TEXT_FONT;
+    return attr == ATTR_LABEL_TEXT || attr == ATTR_LABEL_FONT || attr == ATTR_TEXT_FONT || attr == ATTR_TOOLTIP_TEXT;
 }
 
 int defaultAttr(int attr) {

@@ -116,6 +116,7 @@ enum {
     ATTR_TREE_1901 = 1901,
     ATTR_TREE_1904 = 1904,
     ATTR_IMAGE_INDEX = 1959,        // tree items
+    ATTR_TOOLTIP_TEXT = 2002,       // text a view shows as the control's tool tip ("" none)
     // Print attributes (SetPrintAttributeEx); kept for the view's printing.
     ATTR_PRINT_1300 = 1300,
     ATTR_PRINT_1327 = 1327,

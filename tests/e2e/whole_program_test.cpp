@@ -29,22 +29,8 @@ using namespace kolv;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Main menu items the user chooses.
 enum : int { MenuRecFromDev = 10, MenuPrint = 12, MenuExit = 14, MenuMeas = 16 };
-
-// Replaces "key = old" by "key = value" in an INI text; false when the
-// key is not there.
-bool SetIniValue(std::string& text, const std::string& key, const std::string& value) {
-    const std::string head = "\n" + key + " = ";
-    auto at = text.find(head);
-    if (at == std::string::npos) return false;
-    at += head.size();
-    const auto end = text.find_first_of("\r\n", at);
-    text.replace(at, end - at, value);
-    return true;
-}
 
 bool MenuBarShown() {
     int v = 0;
@@ -70,16 +56,7 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->error();
         ASSERT_EQ(sim->host(), "127.0.0.1") << "the demo settings name the gateway 127.0.0.1";
         // The demo settings, with the simulator's port in place of 1502.
-        for (const auto& e : fs::directory_iterator(KOLV_SOURCE_DIR "/tools/demo/home")) {
-            std::string text = startup_test::readFile(e.path().string());
-            if (e.path().filename() == IniFileNameTCP) {
-                ASSERT_TRUE(SetIniValue(text, "TCPPort", std::to_string(sim->port()))) << text;
-            }
-            if (e.path().filename() == IniFileName && !language.empty()) {
-                ASSERT_TRUE(SetIniValue(text, "Language", language)) << text;
-            }
-            storeIni(e.path().filename().string(), text);
-        }
+        storeDemoSettings(sim->port(), language.empty() ? -1 : std::stoi(language));
         ui.maxIdle = 120.0;
         messageLog().clear();
     }

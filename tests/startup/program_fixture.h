@@ -37,6 +37,17 @@ inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Replaces "key = old" by "key = value" in an INI text; false when the key
+// is not there.
+inline bool setIniValue(std::string& text, const std::string& key, const std::string& value) {
+    const std::string head = "\n" + key + " = ";
+    auto at = text.find(head);
+    if (at == std::string::npos) return false;
+    at += head.size();
+    text.replace(at, text.find_first_of("\r\n", at) - at, value);
+    return true;
+}
+
 // The live toolbar strips on a panel.
 inline int toolbarStrips(int parent) {
     int n = 0;
@@ -82,6 +93,22 @@ protected:
     }
 
     void storeIni(const std::string& name, const std::string& text) { writeFile(home.file(name), text); }
+
+    // The demonstration's settings (tools/demo/home: the gateway 127.0.0.1
+    // with units 1 and 2) in the per-user folder; a port above 0 in place of
+    // the gateway's port 1502, a language from 0 as "Language".
+    void storeDemoSettings(int port = 0, int language = -1) {
+        for (const auto& e : std::filesystem::directory_iterator(KOLV_SOURCE_DIR "/tools/demo/home")) {
+            std::string text = readFile(e.path().string());
+            if (port > 0 && e.path().filename() == "KolvTCP.ini") {
+                ASSERT_TRUE(setIniValue(text, "TCPPort", std::to_string(port))) << text;
+            }
+            if (language >= 0 && e.path().filename() == "Kolv.ini") {
+                ASSERT_TRUE(setIniValue(text, "Language", std::to_string(language))) << text;
+            }
+            storeIni(e.path().filename().string(), text);
+        }
+    }
     std::string storedIni(const std::string& name) { return readFile(home.file(name)); }
 
     // Queues a step that runs when the user interface next waits for input.

@@ -453,8 +453,8 @@ TEST_F(RingsRoundTrip, TheLoggerToolbarRunsItsMenuItemsAndTheRingsComeBack) {
         ExpectRings("in German");
         EXPECT_EQ(Description(DescAddressRing), "Ger\xe4teadresse") << "Windows-1252 in the model";
         const Ring a = FindRing(DescAddressRing);
-        EXPECT_EQ(ui.textAttr(a.panel, a.ctrl, ATTR_LABEL_TEXT), "Ger\xc3\xa4teadresse")
-            << "the ring's label is its tool tip";
+        EXPECT_EQ(ui.textAttr(a.panel, a.ctrl, ATTR_TOOLTIP_TEXT), "Ger\xc3\xa4teadresse")
+            << "the ring's tool tip";
     });
     EXPECT_EQ(run(), 0);
 }

@@ -140,12 +140,21 @@ TEST_F(ToolbarTest, ItemsSitLeftToRightInsideAStripUnderTheMenuBar) {
     EXPECT_GT(r->left, b->left + b->width) << "the separator lies between them";
     EXPECT_LE(r->top + r->height, height);
 
-    // A larger picture scale makes the strip higher.
+    // The ring shows its description as its tool tip, not as a label beside it.
+    EXPECT_EQ(r->label, "");
+    EXPECT_EQ(ui.textAttr(strip, ringCtrl, ATTR_TOOLTIP_TEXT), "Address");
+    EXPECT_EQ(ui.textAttr(strip, newCtrl, ATTR_TOOLTIP_TEXT), "New");
+
+    // A larger picture scale makes the strip higher and the set widths wider.
     ASSERT_EQ(Toolbar_SetAttribute(tb, TOOLBAR_ATTR_SCALE, 1.2), 0);
     int scaled = 0;
     Toolbar_GetAttribute(tb, TOOLBAR_ATTR_HEIGHT, &scaled);
     EXPECT_GT(scaled, height);
     EXPECT_EQ(rt::ui::panel(strip)->height, scaled);
+    EXPECT_EQ(rt::ui::control(strip, ringCtrl)->width, 54);
+    int width = 0;
+    Toolbar_GetItemAttribute(tb, 3, TOOLBAR_ITEM_ATTR_WIDTH, &width);
+    EXPECT_EQ(width, 45) << "the attribute reads back as set";
     EXPECT_EQ(Toolbar_SetAttribute(tb, TOOLBAR_ATTR_SCALE, 0.0), TOOLBAR_ERR_BAD_VALUE);
     EXPECT_EQ(Toolbar_SetAttribute(tb, TOOLBAR_ATTR_HEIGHT, 10), TOOLBAR_ERR_BAD_ATTRIBUTE);
 
