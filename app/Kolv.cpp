@@ -135,14 +135,7 @@ std::string DialogTitleHook(int item) {
     return item == 0 ? "Save" : "Open";
 }
 
-// Where the Modbus/TCP link connects: the IP address of the selected gateway
-// or module (the lists of both are read from the INI files at start-up).
-const char* GatewayHost(int slot) { return slot >= 0 && slot < MaxGatewayRecords ? GatewayIP[slot] : nullptr; }
-const char* OstraboxHost(int slot) { return slot >= 0 && slot < MaxOstraRecords ? OstraDev[slot].IP : nullptr; }
-
 void ConnectShellHooks() {
-    GatewayHostOf = GatewayHost;
-    OstraboxHostOf = OstraboxHost;
     hookShowAll = ShowAll;
     hookActivateObjects = ActivateObjects;
     hookUpdateTime = UpdateTimeHook;
@@ -205,10 +198,13 @@ void ResetProgramState() {
     // 3.
     CommPortOpen = 0;
 
-    // 4. without the files: every setting at its default.
+    // 4. without the files: every setting at its default, no gateway or
+    // module known.
     LoadINIDefault();
     LoadINIDefaultTCP();
     LoadDevINIDefault();
+    for (GatewayRecord& r : NBD) r = GatewayRecord{};
+    for (OstraboxRecord& r : OstraDev) r = OstraboxRecord{};
 
     // 5. The working state.
     filename[0] = '\0';

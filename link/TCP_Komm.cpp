@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "network/Gateway.h"
+#include "network/Ostrabox.h"
 #include "runtime/clock.h"
 #include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
@@ -22,9 +25,6 @@ int TCP_Connection[NumTCPSlots];
 int GatewayIndex = 0;
 int OstraIndex = 0;
 int TCPPort = DefaultTCPPort;
-
-TCPHostLookup GatewayHostOf = nullptr;
-TCPHostLookup OstraboxHostOf = nullptr;
 
 unsigned char Search_Result = 0;
 int SearchIndex = 0;
@@ -160,12 +160,12 @@ int InitTCPConnection() {
 
     int result = TCP_ERR_BAD_HOST;
     if (slot >= 0) {
-        const TCPHostLookup lookup = gatewayLink() ? GatewayHostOf : OstraboxHostOf;
-        const char* host = lookup ? lookup(slot) : nullptr;
+        const std::string host = gatewayLink() ? std::string(GatewayIP[slot], strnlen(GatewayIP[slot], sizeof GatewayIP[slot]))
+                                               : std::string(OstraDev[slot].IP, strnlen(OstraDev[slot].IP, sizeof OstraDev[slot].IP));
         const int port = gatewayLink() ? TCPPort : OstraboxTCPPort;
-        if (host && *host && port >= 1 && port <= 65535)
-            result = ConnectToTCPServer(&TCP_Handle[slot], static_cast<unsigned>(port), host, ClientTCPCB, nullptr,
-                                        ConnectTimeoutMs);
+        if (!host.empty() && port >= 1 && port <= 65535)
+            result = ConnectToTCPServer(&TCP_Handle[slot], static_cast<unsigned>(port), host.c_str(), ClientTCPCB,
+                                        nullptr, ConnectTimeoutMs);
     }
     if (result < 0) {
         show(gatewayLink() ? ErrGatewayConnect : ErrModuleConnect);

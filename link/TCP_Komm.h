@@ -34,13 +34,10 @@ extern int TCPPort;
 inline constexpr int DefaultTCPPort = 502;
 inline constexpr int OstraboxTCPPort = 502;
 
-// Dotted IPv4 text of a gateway slot (its GatewayIP) and of a module slot
-// (the IP field of its OstraDev record). The gateway and module lists install
-// these; unset, or nullptr / an empty text for a slot: no target (the
-// connect fails with its error panel).
-using TCPHostLookup = const char* (*)(int slot);
-extern TCPHostLookup GatewayHostOf;
-extern TCPHostLookup OstraboxHostOf;
+// The link connects to the gateway's stored address GatewayIP[GatewayIndex]
+// (network/Gateway.h) or to the module's OstraDev[OstraIndex].IP
+// (network/Ostrabox.h); an empty address: no target (the connect fails with
+// its error panel).
 
 // Results of the device search behind a gateway, filled by the client
 // callback when a function-8 probe is answered.

@@ -26,15 +26,13 @@
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
 using namespace kolv;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
-
-std::string host;
-const char* hostOf(int) { return host.c_str(); }
 
 double cpuSeconds() {
     rusage u{};
@@ -45,11 +43,10 @@ double cpuSeconds() {
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void useLink(const Peer& p) {
-    host = p.host();
     TCPPort = p.port();
-    GatewayHostOf = hostOf;
     CommType = LinkGateway;
     GatewayIndex = 0;
+    kolv::test::SetGatewayHost(GatewayIndex, p.host());
     TCPDevAddr = 1;
     RecTimeout = 1000;
 }

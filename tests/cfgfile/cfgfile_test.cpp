@@ -254,7 +254,6 @@ TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
         {LinkOstrabox, false, LinkRS232, true},
         {LinkRS232, false, LinkRS232, false},
     };
-    GatewayHostOf = [](int slot) -> const char* { return GatewayIP[slot]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + (c.moduleFile ? " + module file" : " + serial file"));
         DeviceConfig r = sample(1);
@@ -277,7 +276,6 @@ TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
         EXPECT_EQ(gw.closedByProgram(c.closed ? 2000 : 100), c.closed) << "the gateway sees it";
         CloseTCPConnection(AllTCPSlots);
     }
-    GatewayHostOf = nullptr;
     TCPPort = DefaultTCPPort;
     GatewayIP[0][0] = '\0';
 }

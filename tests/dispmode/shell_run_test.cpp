@@ -13,13 +13,12 @@
 #include "link/TCP_Komm.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 
 namespace {
 
-std::string peerHost;
-const char* hostOfPeer(int) { return peerHost.c_str(); }
 
 bool MenuBarShown() {
     int v = 0;
@@ -35,7 +34,6 @@ protected:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
         rt::clearCallbackRegistry();
     }
 };
@@ -75,11 +73,10 @@ TEST_F(ShellRun, SimulationWindowAndBack) {
     // run: each step waits for the one before to have finished.
     bool opened = false, back = false;
     then([&] {
-        peerHost = sim->host();
         CommType = LinkGateway;
         GatewayIndex = 0;
         TCPPort = sim->port();
-        GatewayHostOf = hostOfPeer;
+        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
         TCPDevAddr = 1;
         CmSimulation(0, 21, nullptr, 0);
         ASSERT_GT(simdisp, 0);

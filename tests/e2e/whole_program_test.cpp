@@ -21,6 +21,8 @@
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
+#include "measure/Meters.h"
+#include "measure/MinMax.h"
 #include "network/Gateway.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
@@ -30,7 +32,7 @@ using namespace kolv;
 namespace {
 
 // Main menu items the user chooses.
-enum : int { MenuRecFromDev = 10, MenuPrint = 12, MenuExit = 14, MenuMeas = 16 };
+enum : int { MenuRecFromDev = 10, MenuPrint = 12, MenuExit = 14, MenuMeas = 16, MenuMinMax = 17, MenuMeters = 19 };
 
 bool MenuBarShown() {
     int v = 0;
@@ -232,5 +234,73 @@ TEST_F(GermanUser, MeasurementsInGermanAndTheCloseBoxEndsTheProgram) {
     EXPECT_NE(storedIni(IniFileName).find("Language = 0"), std::string::npos);
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
+
+// The min/max and meters windows from their menu commands, in each
+// language: the demonstration meter's extremes and its counting meters
+// with units, each window closed by its button, then Exit.
+class WindowsInEachLanguage : public WholeProgram, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        language = std::to_string(GetParam());
+        WholeProgram::SetUp();
+    }
+};
+
+TEST_P(WindowsInEachLanguage, MinMaxAndMetersFromTheMenu) {
+    const char* const minmaxTitle[] = {"Minimal- und Maximalwerte", "Minimum and maximum values",
+                                       "Minimum- en maximumwaarden", "Valeurs minimales et maximales"};
+    const char* const metersTitle[] = {"Energiezähler", "Energy meters", "Energiemeters", "Compteurs d'énergie"};
+    enum Stage { Starting, MinMaxChosen, MinMaxShown, MetersChosen, MetersShown } stage = Starting;
+    int window = 0;
+    then([&] {
+        ui.chooseMenuOn(BkgndPanel, MenuMinMax);
+        stage = MinMaxChosen;
+    });
+    ui.then(
+        [&] {
+            window = minmaxdisp;
+            EXPECT_EQ(ui.title(window).rfind(std::string(minmaxTitle[GetParam()]) + " (", 0), 0u) << ui.title(window);
+            EXPECT_FALSE(ui.visible(MainPanel));
+            for (int ctrl : {33, 31, 57, 29, 22, 16, 44, 43, 42, 34, 41, 26, 25, 56})
+                EXPECT_TRUE(ShowsNumber(ui, window, ctrl)) << "control " << ctrl << ": \"" << ui.text(window, ctrl) << "\"";
+            EXPECT_EQ(ui.text(window, 70), "V") << "the unit of U12";
+            EXPECT_EQ(ui.text(window, MM_P_CAPTION), "Pmax [kW]");
+            stage = MinMaxShown;
+            ui.commit(window, MM_CLOSE);
+        },
+        [&] { return stage == MinMaxChosen && minmaxdisp > 0 && ShowsNumber(ui, minmaxdisp, 33) && ui.intVal(minmaxdisp, MM_LED) == 0; });
+    ui.then(
+        [&] {
+            EXPECT_TRUE(ui.visible(MainPanel));
+            ui.chooseMenuOn(BkgndPanel, MenuMeters);
+            stage = MetersChosen;
+        },
+        [&] { return stage == MinMaxShown && !ui.exists(window); });
+    ui.then(
+        [&] {
+            window = meterdisp;
+            EXPECT_EQ(ui.title(window).rfind(std::string(metersTitle[GetParam()]) + " (", 0), 0u) << ui.title(window);
+            for (int i = 0; i < NumMeters; ++i) {
+                EXPECT_GT(ui.doubleVal(window, mdisp[i].value), 1000.0) << "meter " << i;
+                EXPECT_EQ(ui.text(window, mdisp[i].unit), i < 4 ? "Wh" : "varh");
+            }
+            EXPECT_NE(ui.intVal(window, MTR_TARIFF1), ui.intVal(window, MTR_TARIFF2));
+            stage = MetersShown;
+            ui.commit(window, MTR_CLOSE);
+        },
+        [&] {
+            return stage == MetersChosen && meterdisp > 0 && ui.doubleVal(meterdisp, mdisp[0].value) > 0 &&
+                   ui.intVal(meterdisp, MTR_LED) == 0;  // the status read done too
+        });
+    ui.then([&] { ui.chooseMenuOn(BkgndPanel, MenuExit); },
+            [&] { return stage == MetersShown && !ui.exists(window); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(stage, MetersShown) << "the user did not get through";
+    for (const auto& m : messageLog())
+        EXPECT_EQ(m.function, "TransferWindow") << "a message: " << m.function << " " << m.heading << "," << m.text;
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowsInEachLanguage, testing::Values(0, 1, 2, 3));
 
 }  // namespace

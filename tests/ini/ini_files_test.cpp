@@ -51,8 +51,6 @@ class IniFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramState();
-        for (auto& r : OstraDev) r = OstraboxRecord{};
-        for (auto& r : NBD) r = GatewayRecord{};
     }
     std::string file(const char* name) const { return dir_.file(name); }
     bool exists(const char* name) const { return std::filesystem::exists(file(name)); }

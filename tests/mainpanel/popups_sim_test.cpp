@@ -16,6 +16,7 @@
 #include "link/Telegrams.h"
 #include "panel_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr int ErrorOk = 4;
 constexpr int PnlWarning = 29;
 constexpr int WarningYes = 4;
 
-std::string simHost;
-const char* hostOfSim(int) { return simHost.c_str(); }
 
 class PopupsSim : public kolvtest::MainPanelTest {
 protected:
@@ -43,11 +42,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         kolvtest::MainPanelTest::SetUp();
-        simHost = sim->host();
         messageLog().clear();
         CommType = LinkGateway;
         TCPPort = sim->port();
-        GatewayHostOf = hostOfSim;
+        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
         TCPDevAddr = 1;
         RecTimeout = 500;
         SetCtrlVal(p, MainTitleText, "Device");
@@ -56,7 +54,6 @@ protected:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
         kolvtest::MainPanelTest::TearDown();
     }
     static std::string command(const std::string& line) {

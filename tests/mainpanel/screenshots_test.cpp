@@ -26,6 +26,7 @@
 #include "link/Kommun.h"
 #include "panel_fixture.h"
 #include "runtime/qt/view.h"
+#include "tests/support/layout.h"
 #include "runtime/ui/loop.h"
 
 namespace {
@@ -34,19 +35,7 @@ using namespace kolv;
 
 struct Shown { int id; QRect r; std::string what; };
 
-// The rectangle a widget's content takes: a label's text, another widget's geometry.
-QRect contentRect(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        const QString text = l->text();
-        if (text.isEmpty()) return {};
-        const QFontMetrics fm(l->font());
-        const QRect g = l->geometry();
-        // A decoration is a frame behind other controls: only its caption counts.
-        const int inset = l->frameStyle() != QFrame::NoFrame ? l->frameWidth() : 0;
-        return QRect(g.x() + inset, g.y() + inset, fm.horizontalAdvance(text), std::min(g.height(), fm.height()));
-    }
-    return w->geometry();
-}
+using kolv::test::contentRect;
 
 class MainPanelView : public ::testing::Test {
 protected:

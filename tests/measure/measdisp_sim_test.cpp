@@ -7,6 +7,7 @@
 #include "meas_fixture.h"
 #include "link/TCP_Komm.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using namespace kolvtest;
@@ -143,9 +144,6 @@ TEST_F(MeasDispSim, SilentDeviceThenBackAgain) {
 
 namespace {
 
-std::string gatewayHost;
-const char* GatewayHost(int) { return gatewayHost.c_str(); }
-
 // The meter behind a simulated gateway that answers each request after 0.3 s:
 // the link's wait for the reply runs the event loop, so the user's close
 // button can come in between.
@@ -161,18 +159,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         MeasWindowTest::SetUp();
-        gatewayHost = sim->host();
         CommType = LinkGateway;
         GatewayIndex = 0;
         TCPPort = sim->port();
-        GatewayHostOf = GatewayHost;
+        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
         TCPDevAddr = 1;
         ASSERT_EQ(InitInterface(CommPort), 1);
         sim->clearLog();
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
         TCPPort = DefaultTCPPort;
         MeasWindowTest::TearDown();
     }

@@ -131,6 +131,34 @@ TEST_F(BusSearch, TheToolbarOffersTheFoundMetersAfterTheClose) {
     EXPECT_EQ(offered, (std::vector<std::string>{"5", "17"}));
 }
 
+// On a line where every address answers but one probe is lost: the second
+// try of address 1 finds it, while any other address has only its one probe.
+TEST_F(BusSearch, OnlyTheFirstAddressGetsASecondProbe) {
+    struct Lost {
+        const char* skip;  // answered probes before the lost one
+        std::vector<int> missing;
+    };
+    for (const Lost& c : {Lost{"0", {}}, Lost{"1", {2}}}) {
+        SCOPED_TRACE(std::string("probes answered before the lost one: ") + c.skip);
+        auto line = Peer::faultPeer({"--rtu", "--fault", "silent", "--count", "1", "--skip", c.skip});
+        ASSERT_TRUE(line->ready()) << line->error();
+        testutil::ScopedEnv port("KOLVDESK_COM1", line->ptyPath().c_str());
+        then([&] {
+            BusLink();
+            OpenPage();
+            Commit(IfSearchButton);
+            ClosePage();
+        });
+        run();
+        std::vector<int> want;
+        for (int a = 1; a <= 32; ++a)
+            if (std::count(c.missing.begin(), c.missing.end(), a) == 0) want.push_back(a);
+        std::vector<int> got(Devices485, Devices485 + want.size());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(Devices485[want.size()], 0);
+    }
+}
+
 // The port cannot be opened: its error, and the old list stays, on the page and in the file.
 TEST_F(BusSearch, PortThatCannotOpenChangesNothing) {
     testutil::TempDir none;

@@ -26,6 +26,7 @@
 #include "runtime/ui/userint.h"
 #include "shell_standin.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -33,8 +34,6 @@ using kolvtest::shell;
 
 namespace {
 
-std::string peerHost;
-const char* hostOfPeer(int) { return peerHost.c_str(); }
 
 constexpr int WarningPanel = 29, WarningYes = 4, WarningNo = 5;
 constexpr int ErrorPanel = 7, ErrorOk = 4;
@@ -66,17 +65,15 @@ protected:
         CloseTCPConnection(AllTCPSlots);
         kolvtest::TearDownShell();
         rt::clearCallbackRegistry();
-        GatewayHostOf = nullptr;
         CommType = LinkRS232;
         TCPPort = DefaultTCPPort;
         std::filesystem::remove_all(home);
     }
     static void UsePeer(Peer& p) {
-        peerHost = p.host();
         CommType = LinkGateway;
         GatewayIndex = 0;
         TCPPort = p.port();
-        GatewayHostOf = hostOfPeer;
+        kolv::test::SetGatewayHost(GatewayIndex, p.host());
         TCPDevAddr = 1;
         RecTimeout = 500;
     }

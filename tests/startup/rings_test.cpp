@@ -65,15 +65,13 @@ void SetModule(int i, const char* name, const char* mac, const char* ip) {
     if (NumOstra <= i) NumOstra = i + 1;
 }
 
-// The background panel (English) with the settings at their defaults; each
-// case sets the link and its lists, then builds the main toolbar.
+// The background panel (English) with the program's state as start-up
+// leaves it before the INI files; each case sets the link and its lists,
+// then builds the main toolbar.
 class RingsModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadINIDefault();
-        LoadINIDefaultTCP();
-        LoadDevINIDefault();
-        CloseTCPConnection(AllTCPSlots);
+        ResetProgramState();
         ASSERT_EQ(LoadLocalizedPanel(0, UirFile, PnlBackground, "lang/kolveng.lwl", &BkgndPanel), 0)
             << rt::lastResourceError();
         DisplayPanel(BkgndPanel);
@@ -83,9 +81,8 @@ protected:
         gToolbar = 0;
         DiscardPanel(BkgndPanel);
         BkgndPanel = 0;
-        LoadINIDefault();
-        LoadINIDefaultTCP();
-        LoadDevINIDefault();
+        CloseTCPConnection(AllTCPSlots);
+        ResetProgramState();
     }
     void Build() {
         gToolbar = InitToolbarMain(BkgndPanel);

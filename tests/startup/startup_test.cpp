@@ -123,7 +123,6 @@ TEST_F(StartupTest, StartUpResetsTheWorkingStateAndTakesTheModulesFromTheirFile)
     TCP_Connection[7] = 1;
     ResetMinMaxSave[0] = ResetMinMaxSave[1] = ResetMinMaxSave[2] = 0x21;
     CommPortOpen = 1;
-    std::strcpy(OstraDev[0].Gateway, "kept");
     then([&] {
         EXPECT_STREQ(filename, "");
         EXPECT_STREQ(logfile, "");
@@ -142,7 +141,7 @@ TEST_F(StartupTest, StartUpResetsTheWorkingStateAndTakesTheModulesFromTheirFile)
         EXPECT_STREQ(OstraDev[0].Name, "Hall 3");
         EXPECT_STREQ(OstraDev[0].SubMask, "255.255.255.0");
         EXPECT_STREQ(OstraDev[0].DHCP, "00");
-        EXPECT_STREQ(OstraDev[0].Gateway, "kept") << "the gateway field is not copied";
+        EXPECT_STREQ(OstraDev[0].Gateway, "") << "the gateway field is not copied";
         EXPECT_STREQ(OstraDev[1].IP, "192.168.1.21");
         EXPECT_STREQ(OstraDev[1].DHCP, "01");
         EXPECT_STREQ(OstraDev[1].Name, "");

@@ -17,6 +17,7 @@
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "runtime/tcp/tcp.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
@@ -97,16 +98,12 @@ int refusedPort() {
     return ntohs(a.sin_port);
 }
 
-const char* loopback(int) { return "127.0.0.1"; }
-const char* noHost(int) { return nullptr; }
-
 class TcpConnectErrors : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramState();
         messageLog().clear();
-        GatewayHostOf = loopback;
-        OstraboxHostOf = noHost;
+        kolv::test::SetAllGatewayHosts("127.0.0.1");  // the modules have no address
         GatewayIndex = 3;
         OstraIndex = 4;
         TCPPort = refusedPort();
@@ -114,8 +111,6 @@ protected:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        OstraboxHostOf = nullptr;
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
     }
     static std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {

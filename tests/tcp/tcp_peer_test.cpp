@@ -22,14 +22,18 @@
 #include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
 using namespace kolv;
 using kolv::test::Peer;
 
-std::string peerHost;
-const char* hostOfPeer(int) { return peerHost.c_str(); }
+// The gateways and modules all at the peer's address.
+void UsePeerHost(const std::string& host) {
+    kolv::test::SetAllGatewayHosts(host);
+    kolv::test::SetAllModuleHosts(host);
+}
 
 std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
     std::vector<MessageCall> v;
@@ -56,21 +60,17 @@ protected:
         CommType = LinkGateway;
         GatewayIndex = Slot;
         TCPDevAddr = 5;
-        GatewayHostOf = hostOfPeer;
-        OstraboxHostOf = hostOfPeer;
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
-        GatewayHostOf = nullptr;
-        OstraboxHostOf = nullptr;
     }
     void start(const Peer::Args& faultArgs) {
         Peer::Args args{"--tcp", "0"};
         args.insert(args.end(), faultArgs.begin(), faultArgs.end());
         peer = Peer::faultPeer(args);
         ASSERT_TRUE(peer->ready()) << peer->error();
-        peerHost = peer->host();
+        UsePeerHost(peer->host());
         TCPPort = peer->port();
     }
     // The requests the peer received, and over how many connections.
@@ -328,7 +328,7 @@ TEST_F(TcpPeer, AConnectionClosedByACallbackDuringTheWaitEndsTheRequestQuietly) 
 TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
     peer = Peer::faultPeer({"--tcp", "0", "--fault", "stray"});
     ASSERT_TRUE(peer->ready()) << peer->error();
-    peerHost = peer->host();
+    UsePeerHost(peer->host());
     TCPPort = peer->port();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(Lese, ReadMeasurands, 1), 1) << i;
     EXPECT_TRUE(messageLog().empty());
@@ -342,7 +342,7 @@ TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {
     const std::string host = "127.0.99." + std::to_string(2 + getpid() % 250);
     peer = Peer::faultPeer({"--tcp", "502", "--host", host, "--fault", "silent"}, std::chrono::milliseconds(5000));
     if (!peer->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << peer->error();
-    peerHost = host;
+    UsePeerHost(host);
     CommType = LinkOstrabox;
     OstraIndex = 7;
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);

@@ -22,14 +22,12 @@
 #include "runtime/tcp/tcp.h"
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace {
 
 using namespace kolv;
 using kolv::test::Peer;
-
-std::string simHost;
-const char* hostOfSim(int) { return simHost.c_str(); }
 
 class TcpSimulator : public ::testing::Test {
 protected:
@@ -43,12 +41,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
-        simHost = sim->host();
+        const std::string simHost = sim->host();
         ResetProgramState();
         messageLog().clear();
         CommType = LinkGateway;
         TCPPort = sim->port();
-        GatewayHostOf = hostOfSim;
+        kolv::test::SetGatewayHost(GatewayIndex, simHost);
         TCPDevAddr = 1;
         RecTimeout = 500;
         sim->clearLog();
@@ -56,7 +54,6 @@ protected:
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
-        GatewayHostOf = nullptr;
     }
     // Registers first .. first + count - 1 of a meter, from the control channel.
     static std::map<int, uint16_t> registers(int unit, int first, int count) {
@@ -186,11 +183,11 @@ TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
     auto module = Peer::simulator({"--ostrabox", "502", "--http-port", "0", "--host", host, "--unit", "7", "--freeze"},
                                   std::chrono::milliseconds(8000));
     if (!module->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << module->error();
-    simHost = host;
+    ResetProgramState();
     messageLog().clear();
     CommType = LinkOstrabox;
     OstraIndex = 12;
-    OstraboxHostOf = hostOfSim;
+    kolv::test::SetModuleHost(OstraIndex, host);
     TCPDevAddr = 7;
     RecTimeout = 500;
 
@@ -208,9 +205,6 @@ TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
 
     CloseTCPConnection(AllTCPSlots);
     EXPECT_EQ(rt::tcpOpenConnections(), 0);
-    OstraboxHostOf = nullptr;
-    OstraIndex = 0;
-    CommType = LinkRS232;
 }
 
 }  // namespace

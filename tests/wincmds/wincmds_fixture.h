@@ -28,6 +28,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace wincmds_test {
 
@@ -61,24 +62,17 @@ protected:
 
     // The link to unit 5 behind the simulator as a gateway (a --tcp
     // simulator), whose wait for a reply runs the event loop; and back.
-    static const char* GatewayOfSim(int) { return gatewayHost().c_str(); }
-    static std::string& gatewayHost() {
-        static std::string host;
-        return host;
-    }
     void UseGateway() {
         using namespace kolv;
-        gatewayHost() = sim->host();
         CommType = LinkGateway;
         TCPPort = sim->port();
-        GatewayHostOf = GatewayOfSim;
+        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
         TCPDevAddr = 5;
         RecTimeout = 500;
     }
     void LeaveGateway() {
         using namespace kolv;
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
     }
 
     // The simulated meter's model and logger word (register 540).

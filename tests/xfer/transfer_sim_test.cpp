@@ -29,6 +29,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/xfer/scripted_messages.h"
+#include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -49,8 +50,6 @@ const char* viaName(Via v) {
     }
 }
 
-std::string simHost = "127.0.0.1";
-const char* hostOfSim(int) { return simHost.c_str(); }
 
 int g_showAll = 0;
 void countShowAll() { ++g_showAll; }
@@ -112,8 +111,6 @@ public:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        GatewayHostOf = nullptr;
-        OstraboxHostOf = nullptr;
         CommType = LinkRS232;
         TCPPort = DefaultTCPPort;
         ResetShellHooks();
@@ -156,17 +153,15 @@ public:
                 break;
             case Via::Gateway:
                 CommType = LinkGateway;
-                simHost = sim->host();
                 GatewayIndex = 0;
-                GatewayHostOf = hostOfSim;
+                kolv::test::SetGatewayHost(GatewayIndex, sim->host());
                 TCPPort = sim->port();
                 TCPDevAddr = link.unit;
                 break;
             case Via::Ostrabox:
                 CommType = LinkOstrabox;
-                simHost = sim->host();
                 OstraIndex = 0;
-                OstraboxHostOf = hostOfSim;
+                kolv::test::SetModuleHost(OstraIndex, sim->host());
                 TCPDevAddr = link.unit;
                 break;
         }
