@@ -26,15 +26,22 @@ std::string HelpPath(const char* dir, int language) {
     return path;
 }
 
+namespace {
+void helpNotOpened(const std::string& path) {
+    char text[HelpPathMax + 128];
+    std::snprintf(text, sizeof text, "The help file \"%s\" cannot be opened.", rt::nativePath(path).c_str());
+    MessagePopup("Kolvdesk", text);
+}
+}  // namespace
+
 void CmHelpContents(int, int, void*, int) {
     char dir[MAX_PATHNAME_LEN] = "";
     GetProjectDir(dir);
     const std::string path = HelpPath(dir, Language);
-    if (HtmlHelpA(nullptr, path.c_str(), HelpShowContents, 0) == 0) {
-        char text[HelpPathMax + 128];
-        std::snprintf(text, sizeof text, "The help file \"%s\" cannot be opened.", rt::nativePath(path).c_str());
-        MessagePopup("Kolvdesk", text);
-    }
+    // The viewer may also fail after it was started (no program for the
+    // file on this desktop): the loop reports that when the opener ends.
+    if (HtmlHelpA(nullptr, path.c_str(), HelpShowContents, 0, [path](int) { helpNotOpened(path); }) == 0)
+        helpNotOpened(path);
 }
 
 }  // namespace kolv

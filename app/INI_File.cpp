@@ -81,14 +81,19 @@ void clearSlot(char (&slot)[N]) {
 
 std::string devAddrTag(int i) { return "DevAddr" + std::to_string(i + 1); }
 
-// Reads the file into ini. A file that exists but does not parse is kept as
-// "<name>.bak", so writing the defaults over it loses nothing.
+// Reads the file into ini. A file that exists but cannot be taken (it does
+// not parse, cannot be read or is too large) is kept as "<name>.bak", so
+// writing the defaults over it loses nothing.
 bool readInto(IniText ini, const std::string& path) {
     const int r = Ini_ReadFromFile(ini, path.c_str());
-    if (r == INI_ERR_SYNTAX) {
+    if (r < 0) {
         const std::string real = rt::findCaseInsensitive(path);
         std::string data;
-        if (rt::readWholeFile(real, data)) rt::writeFileAtomic(real + ".bak", data);
+        if (r == INI_ERR_SYNTAX && rt::readWholeFile(real, data)) {
+            rt::writeFileAtomic(real + ".bak", data);
+        } else if (rt::isRegularFile(real)) {
+            std::rename(real.c_str(), (real + ".bak").c_str());  // unreadable: moved aside whole
+        }
     }
     return r >= 0;
 }

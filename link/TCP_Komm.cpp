@@ -80,15 +80,22 @@ Collector collector;
 
 void disarm() { collector = Collector{}; }
 
-// Reads and drops whatever is there now. False when the peer has closed the
-// connection (or it broke).
+// Reads and drops whatever is there now, at most DrainBytes or DrainSeconds
+// at a time: a peer that sends without end cannot hold the program here (the
+// rest comes with the next data-ready event). False when the peer has closed
+// the connection (or it broke).
+constexpr int DrainBytes = 64 * 1024;
+constexpr double DrainSeconds = 0.02;
+
 bool drainInput(unsigned handle) {
     unsigned char scratch[LinkBufferSize];
-    for (;;) {
+    const double start = Timer();
+    for (int dropped = 0; dropped < DrainBytes && Timer() - start < DrainSeconds;) {
         const int n = ClientTCPRead(handle, scratch, sizeof scratch, 0);
-        if (n > 0) continue;
-        return n == TCP_ERR_TIMEOUT;
+        if (n <= 0) return n == TCP_ERR_TIMEOUT;
+        dropped += n;
     }
+    return true;
 }
 
 // Length of the frame being collected: the MBAP header's when it is

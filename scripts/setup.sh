@@ -15,7 +15,7 @@ PACKAGES=(
   # help files, view tests, print checks, time zones, network namespaces
   fp-utils xvfb xauth poppler-utils tzdata locales iproute2 util-linux
   # desktop launching (help viewer, browser)
-  xdg-utils
+  xdg-utils xchm
 )
 
 missing=()

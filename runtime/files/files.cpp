@@ -88,19 +88,18 @@ std::string findCaseInsensitive(std::string_view path) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         return s;
     };
+    // No file of that exact name: the first spelling in name order, so two
+    // spellings in one folder still give one file, always the same.
     const std::string want = lower(base);
     std::string found;
-    int matches = 0;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (const dirent* e = ::readdir(d)) {
-            if (lower(e->d_name) == want) {
-                found = e->d_name;
-                ++matches;
-            }
+            const std::string name = e->d_name;
+            if (lower(name) == want && (found.empty() || name < found)) found = name;
         }
         ::closedir(d);
     }
-    if (matches != 1) return p;
+    if (found.empty()) return p;
     return slash == std::string::npos ? found : p.substr(0, slash + 1) + found;
 }
 
@@ -137,6 +136,54 @@ void syncFolder(const std::string& dir) {
     }
 }
 
+}  // namespace
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens path only when it is a regular file: a FIFO, a device or a folder is
+// refused without blocking on it (O_NONBLOCK for the open, cleared after).
+int openRegular(const std::string& path, int flags, unsigned mode) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+// Temporary files of ours (".<base>.XXXXXX") left by a write that never
+// finished (the program was killed): removed when the same file is written
+// again, once they are older than any write in progress could be.
+constexpr time_t StaleTempSeconds = 600;
+
+void removeStaleTemps(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = "." + base + ".";
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        bool ours = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            ours = ours && std::isalnum(static_cast<unsigned char>(name[i]));
+        struct stat st;
+        const std::string path = dir + "/" + name;
+        if (ours && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > StaleTempSeconds)
+            ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
 // A temporary file next to target, with target's permissions (or those a
 // new file would get). Returns the descriptor and the temporary's path.
 int createTempFor(const std::string& target, std::string& tempPath, std::string* error) {
@@ -147,7 +194,8 @@ int createTempFor(const std::string& target, std::string& tempPath, std::string*
             if (error) *error = target + ": not a regular file";
             return -1;
         }
-        perms = st.st_mode & 07777;
+        // A rewrite never leaves a file its owner cannot read or write.
+        perms = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -156,6 +204,7 @@ int createTempFor(const std::string& target, std::string& tempPath, std::string*
     const std::string dir = folderOf(target);
     const size_t slash = target.find_last_of('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    removeStaleTemps(dir, base);
     std::string tmpl = dir + "/." + base + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
@@ -325,7 +374,7 @@ bool finishReplace(PendingReplace& pending, bool ok, std::string* error) {
 
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
     out.clear();
-    const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(nativePath(path), O_RDONLY, 0);
     if (fd < 0) return false;
     char buf[65536];
     for (;;) {
@@ -462,7 +511,7 @@ int OpenFile(const char* path, int mode, int action, int type) {
     rec->canWrite = mode != VAL_READ_ONLY;
     const std::string p = rt::nativePath(path);
     if (mode == VAL_READ_ONLY) {
-        rec->fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        rec->fd = rt::openRegular(p, O_RDONLY, 0);
     } else if (action == VAL_TRUNCATE) {
         rec->target = rt::replaceTarget(p);
         rec->fd = rt::createTempFor(rec->target, rec->temp, nullptr);
@@ -470,11 +519,9 @@ int OpenFile(const char* path, int mode, int action, int type) {
     } else {
         int flags = (mode == VAL_READ_WRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC;
         if (action == VAL_APPEND) flags |= O_APPEND;
-        rec->fd = ::open(p.c_str(), flags, 0666);
+        rec->fd = rt::openRegular(p, flags, 0666);
     }
     if (rec->fd < 0) return -1;
-    struct stat st;
-    if (::fstat(rec->fd, &st) != 0 || S_ISDIR(st.st_mode)) return -1;  // the record closes it
     const int handle = rt::nextHandle++;
     rt::files()[handle] = std::move(rec);
     return handle;
@@ -493,11 +540,16 @@ int CloseFile(int handle) {
     return ok ? 0 : -1;
 }
 
+// The most a line may run past the caller's buffer before ReadLine gives up
+// on it: a file with an endless line is no text file of ours.
+constexpr long MaxLineSkip = 1L << 20;
+
 int ReadLine(int handle, char* buffer, int maxChars) {
     rt::OpenFileRec* f = rt::lookup(handle);
     if (!f || !f->canRead || !buffer) return -1;
     if (maxChars < 0) maxChars = 0;
     int stored = 0;
+    long skipped = 0;
     bool any = false;
     for (;;) {
         const int c = f->next();
@@ -518,7 +570,12 @@ int ReadLine(int handle, char* buffer, int maxChars) {
                 break;
             }
         }
-        if (stored < maxChars) buffer[stored++] = static_cast<char>(c);
+        if (stored < maxChars) {
+            buffer[stored++] = static_cast<char>(c);
+        } else if (++skipped > MaxLineSkip) {
+            buffer[stored] = '\0';
+            return -1;
+        }
     }
     buffer[stored] = '\0';
     return stored;

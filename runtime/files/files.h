@@ -43,7 +43,8 @@ int CloseFile(int handle);
 // line end and NUL-terminates it. Returns the number of characters stored,
 // -2 at the end of the file (nothing left to read), -1 on an error. A line
 // longer than maxChars is cut: the rest of it is skipped, the next call
-// reads the next line.
+// reads the next line; a line that runs on for more than 1 MiB past the
+// buffer is an error (-1).
 int ReadLine(int handle, char* buffer, int maxChars);
 // Writes count bytes of text (count -1: up to the NUL) and the line end.
 // Returns the number of bytes of text written, or -1.
@@ -92,7 +93,7 @@ std::string userDir();
 std::string userFile(std::string_view name);
 
 // path itself when it exists or when its folder holds no other spelling of
-// its name; else the one file in the folder whose name matches without
+// its name; else the first file in name order whose name matches without
 // regard to ASCII case ("KolvDEV.INI" finds "KolvDEV.ini"). Backslashes
 // become '/'.
 std::string findCaseInsensitive(std::string_view path);
@@ -113,6 +114,11 @@ struct PendingReplace {
 };
 bool beginReplace(const std::string& path, PendingReplace& pending, std::string* error = nullptr);
 bool finishReplace(PendingReplace& pending, bool ok, std::string* error = nullptr);
+// True when path names a regular file (a symbolic link is followed).
+bool isRegularFile(const std::string& path);
+// open(2) of path only when it is a regular file (a FIFO, device or folder
+// gives -1 at once, without blocking); O_CLOEXEC is added.
+int openRegular(const std::string& path, int flags, unsigned mode);
 // The whole file into out; false when it cannot be read (out is then empty)
 // or is larger than maxBytes.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes = 64u << 20);

@@ -4,14 +4,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "runtime/files/files.h"
+#include "runtime/ui/loop.h"
 
 extern char** environ;
 
@@ -56,9 +59,27 @@ std::string absolutePath(std::string_view target) {
     return makePathname(cwd.data(), p);
 }
 
+// Reaps pid from the loop when it ends: a pidfd becomes readable then.
+void watchExit(pid_t pid, LaunchFailed onFailed) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return;  // no pidfd: reaped by the next launch
+    auto id = std::make_shared<int>(0);
+    *id = watchFd(pidfd, [pid, pidfd, id, onFailed = std::move(onFailed)]() {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == 0) return;  // not ended after all
+        unwatchFd(*id);
+        ::close(pidfd);
+        if (r != pid) return;  // reaped elsewhere (waitLaunched)
+        std::erase(launched(), pid);
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (code != 0 && onFailed) onFailed(code);
+    });
+}
+
 }  // namespace
 
-int openWithDesktop(std::string_view target) {
+int openWithDesktop(std::string_view target, LaunchFailed onFailed) {
     reapFinished();
     if (target.empty() || target.find('\0') != std::string_view::npos) return -1;
     const std::string arg = isUrl(target) ? std::string(target) : absolutePath(target);
@@ -86,13 +107,14 @@ int openWithDesktop(std::string_view target) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     launched().push_back(pid);
+    watchExit(pid, std::move(onFailed));
     return static_cast<int>(pid);
 }
 
-int showHelpFile(std::string_view path) {
+int showHelpFile(std::string_view path, LaunchFailed onFailed) {
     const std::string p = nativePath(path);
     if (GetFileInfo(p.c_str(), nullptr) != 1) return -1;
-    return openWithDesktop(p);
+    return openWithDesktop(p, std::move(onFailed));
 }
 
 bool isDottedQuad(std::string_view text) {
@@ -150,6 +172,6 @@ int InetLaunchDefaultWebBrowser(const char* address) {
     return rt::openWithDesktop("http://" + std::string(a) + "/") > 0 ? 0 : -2;
 }
 
-int HtmlHelpA(void*, const char* path, unsigned int, unsigned long) {
-    return path && rt::showHelpFile(path) > 0 ? 1 : 0;
+int HtmlHelpA(void*, const char* path, unsigned int, unsigned long, rt::LaunchFailed onFailed) {
+    return path && rt::showHelpFile(path, std::move(onFailed)) > 0 ? 1 : 0;
 }

@@ -6,8 +6,11 @@
 // posix_spawn and the target as its one argument: never through a shell,
 // so nothing in a file name or address is interpreted. The opener runs in a
 // session of its own with standard input from /dev/null; the call does not
-// wait for it, and finished openers are reaped on the next launch.
+// wait for it. The event loop reaps each opener when it ends and tells the
+// caller when it ended with a failure (xdg-open found no program for the
+// file, or the program could not open it).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +20,15 @@ namespace rt {
 // a path: '\' becomes '/' and a relative path is made absolute, so the
 // argument can never be taken for an option. Returns the opener's process
 // id, or -1 when the target is empty or xdg-open cannot be started.
-int openWithDesktop(std::string_view target);
+// onFailed, when given, is called from the event loop with the opener's exit
+// status once it has ended with a non-zero status.
+using LaunchFailed = std::function<void(int exitStatus)>;
+int openWithDesktop(std::string_view target, LaunchFailed onFailed = {});
 
 // Opens a help file (a path that may use '\') with the desktop's viewer.
 // Returns the opener's process id, or -1 when the file does not exist or
-// cannot be handed on.
-int showHelpFile(std::string_view path);
+// cannot be handed on; onFailed as for openWithDesktop.
+int showHelpFile(std::string_view path, LaunchFailed onFailed = {});
 
 // Four decimal numbers 0..255 joined by '.', without signs, blanks or
 // leading zeros ("0" itself is fine).
@@ -41,5 +47,6 @@ int InetLaunchDefaultWebBrowser(const char* address);
 
 // Opens the help file at its contents; window, command and data are
 // accepted for the program's call form and not used. Returns 1 when the
-// viewer was started, 0 otherwise.
-int HtmlHelpA(void* window, const char* path, unsigned int command, unsigned long data);
+// viewer was started, 0 otherwise; onFailed as for rt::openWithDesktop.
+int HtmlHelpA(void* window, const char* path, unsigned int command, unsigned long data,
+              rt::LaunchFailed onFailed = {});

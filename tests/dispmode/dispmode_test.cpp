@@ -11,6 +11,8 @@
 
 #include "app/DeviceConfig.h"
 #include "app/DispMode.h"
+#include "app/MainPanel.h"
+#include "app/Pulsausgang.h"
 #include "app/SelDevType.h"
 #include "app/ShellCalls.h"
 #include "app/Simulat.h"
@@ -20,29 +22,39 @@
 #include "runtime/ui/model.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
-#include "shell_standin.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace kolv;
-using kolvtest::shell;
 
 namespace {
 
-class DispModeTest : public ::testing::Test {
+class DispModeTest : public kolv::test::ShellTest {
 protected:
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
-
     void SetUp() override {
-        RegisterDispModeCallbacks();
-        kolvtest::SetUpShell();
+        ShellTest::SetUp();
         Konf = DeviceConfig{};
         Konf.setDevType(1);
-        CommType = LinkRS232;
+        // The main panel as the program shows this configuration, on a
+        // background panel of 1024 x 768.
+        ActivateObjects();
+        ShowAll();
+        SetPanelAttribute(BkgndPanel, ATTR_WIDTH, 1024);
+        SetPanelAttribute(BkgndPanel, ATTR_HEIGHT, 768);
+    }
+    // A commit on a main-panel editor, which the main panel may show dimmed
+    // or hidden for this configuration, or whose ring it fills with only the
+    // choices this configuration has: the editor's own rule is under test.
+    rt::test::Result CommitMain(int control, int value) {
+        SetCtrlAttribute(MainPanel, control, ATTR_DIMMED, 0);
+        SetCtrlAttribute(MainPanel, control, ATTR_VISIBLE, 1);
+        int items = 0, index = 0;
+        if (GetNumListItems(MainPanel, control, &items) >= 0 && GetIndexFromValue(MainPanel, control, &index, value) < 0)
+            InsertListItem(MainPanel, control, -1, std::to_string(value).c_str(), value);
+        return ui.commit(MainPanel, control, value);
     }
     void TearDown() override {
-        kolvtest::TearDownShell();
+        ShellTest::TearDown();
         rt::ResetWinOSVersion();
-        rt::clearCallbackRegistry();
     }
     // Opens the editor for network type `type` and display mode byte `mode`.
     int Open(int type, uint8_t mode = 0x02) {
@@ -162,9 +174,11 @@ TEST_F(DispModeTest, TableShapeFollowsTheClass) {
 }
 
 TEST_F(DispModeTest, OpeningHidesTheMainPanelAndDropsTheToolbar) {
+    const ToolbarType toolbar = gToolbar;
     const int p = Open(4, 0x12);
     EXPECT_FALSE(ui.visible(MainPanel));
-    EXPECT_EQ(shell().toolbarDiscarded, 1);
+    int h = 0;
+    EXPECT_LT(Toolbar_GetAttribute(toolbar, TOOLBAR_ATTR_HEIGHT, &h), 0) << "the main toolbar is discarded";
     EXPECT_EQ(gToolbar, 0);
     EXPECT_EQ(ui.intVal(p, DispModeRing), 2);
     EXPECT_EQ(ui.intVal(p, DispLoopTime), 6);
@@ -174,7 +188,8 @@ TEST_F(DispModeTest, OpeningHidesTheMainPanelAndDropsTheToolbar) {
     ui.commit(p, DispClose);
     EXPECT_FALSE(ui.exists(p));
     EXPECT_EQ(dispmode, 0);
-    EXPECT_EQ(shell().mainPanelShown, std::vector<int>{1});
+    ExpectMainPanelShown();  // with the menu bar and a new main toolbar
+    EXPECT_NE(gToolbar, 0);
 }
 
 TEST_F(DispModeTest, TogglingRules) {
@@ -286,8 +301,8 @@ TEST_F(DispModeTest, VisibleRowsBySizeAndSystem) {
     const Case cases[] = {{1000, false, 12}, {1000, true, 9}, {1001, true, 13}, {1251, false, 14}, {1251, true, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << (c.nt4 ? " NT 4.0" : ""));
-        kolvtest::TearDownShell();
-        kolvtest::SetUpShell(c.width, 700);
+        SetPanelAttribute(BkgndPanel, ATTR_WIDTH, c.width);
+        SetPanelAttribute(BkgndPanel, ATTR_HEIGHT, 700);
         if (c.nt4)
             rt::PretendWinOSVersion({4, 0, 1381, 2});
         else
@@ -381,33 +396,37 @@ TEST_F(DispModeTest, SyncModeByModeLinkAndByte) {
     for (const SyncCase& c : kSync) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " link " << c.link << " byte " << int(c.before));
         EXPECT_EQ(SyncModeByte(c.before, c.mode, c.link), c.after);
+        // A commit applies the rule and redraws the main panel (whose own
+        // rules for the link and module then apply: tests/mainpanel).
         CommType = c.link;
         Konf.setEnergyControl(c.before);
-        shell() = kolvtest::ShellRecord{};
-        ui.commit(MainPanel, MainSyncModeRing, c.mode);
-        EXPECT_EQ(Konf.EnergyControl(), c.after);
-        EXPECT_EQ(ui.intVal(MainPanel, MainSyncModeRing), c.mode);
-        EXPECT_EQ(shell().showAll, 1);
+        MarkMainPanel();
+        CommitMain(MainSyncModeRing, c.mode);
+        EXPECT_TRUE(Redrawn());
     }
 }
 
 TEST_F(DispModeTest, SyncModeOneRefillsThePulseOutputsMeterRings) {
     Konf.setDigout(0, 0x44);  // pulse output
     Konf.setDigout(1, 0x05);  // limit output
-    ui.commit(MainPanel, MainSyncModeRing, 1);
-    EXPECT_EQ(kolvtest::mainPanel().digoutSel, (std::vector<std::pair<int, int>>{{0, 2}}));
+    const int meterRing0 = dout_ctrl[0][0];
+    ClearListCtrl(MainPanel, meterRing0);
+    CommitMain(MainSyncModeRing, 1);
+    // The pulse output's meter ring holds the meters of its function.
+    EXPECT_FALSE(DigoutItems(0, 2).empty());
+    EXPECT_EQ(ui.items(MainPanel, meterRing0).size(), DigoutItems(0, 2).size());
 }
 
 TEST_F(DispModeTest, SyncIntervalStaysInItsBits) {
     Konf.setEnergyControl(0xC5);
-    ui.commit(MainPanel, MainSyncInterval, 0);
+    CommitMain(MainSyncInterval, 0);
     EXPECT_EQ(Konf.EnergyControl(), 0xC1);
     EXPECT_EQ(ui.intVal(MainPanel, MainSyncInterval), 1);
-    ui.commit(MainPanel, MainSyncInterval, 63);
+    CommitMain(MainSyncInterval, 63);
     EXPECT_EQ(Konf.EnergyControl(), 0xFF);
     SetCtrlAttribute(MainPanel, MainSyncInterval, ATTR_MAX_VALUE, 1000);
     Konf.setEnergyControl(0x40);
-    ui.commit(MainPanel, MainSyncInterval, 200);
+    CommitMain(MainSyncInterval, 200);
     EXPECT_EQ(Konf.EnergyControl(), 0x40 | 63);
     EXPECT_EQ(ui.intVal(MainPanel, MainSyncInterval), 63);
 }
@@ -415,26 +434,28 @@ TEST_F(DispModeTest, SyncIntervalStaysInItsBits) {
 TEST_F(DispModeTest, DisplayModeLockRefreshAndTariff) {
     Konf.setDispMode(0x92);
     Konf.setDisplay(0x38);
-    ui.commit(MainPanel, MainDispModeRing, 1);
+    MarkMainPanel();
+    CommitMain(MainDispModeRing, 1);
     EXPECT_EQ(Konf.DispMode(), 0x91);
-    EXPECT_EQ(shell().showAll, 1);
-    ui.commit(MainPanel, MainDispLock, 1);
+    EXPECT_TRUE(Redrawn());
+    CommitMain(MainDispLock, 1);
     EXPECT_EQ(Konf.DispMode(), 0x95);
-    ui.commit(MainPanel, MainDispLock, 0);
+    CommitMain(MainDispLock, 0);
     EXPECT_EQ(Konf.DispMode(), 0x91);
-    ui.commit(MainPanel, MainRefreshRing, 15);
+    CommitMain(MainRefreshRing, 15);
     EXPECT_EQ(Konf.Display(), 0xF8);
 
     Konf.setEnergyControl(0x0F);
-    shell() = kolvtest::ShellRecord{};
-    ui.commit(MainPanel, MainTariffRing, 2);
+    MarkMainPanel();
+    CommitMain(MainTariffRing, 2);
     EXPECT_EQ(Konf.EnergyControl(), 0x4F);
-    EXPECT_EQ(shell().showAll, 1);
-    ui.commit(MainPanel, MainTariffRing, 2);  // no change: no redraw
-    EXPECT_EQ(shell().showAll, 1);
-    ui.commit(MainPanel, MainTariffRing, 1);
+    EXPECT_TRUE(Redrawn());
+    MarkMainPanel();
+    CommitMain(MainTariffRing, 2);  // no change: no redraw
+    EXPECT_FALSE(Redrawn());
+    CommitMain(MainTariffRing, 1);
     EXPECT_EQ(Konf.EnergyControl(), 0x0F);
-    EXPECT_EQ(shell().showAll, 2);
+    EXPECT_TRUE(Redrawn());
 }
 
 }  // namespace

@@ -13,54 +13,43 @@
 #include "runtime/clock.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
-#include "shell_standin.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace kolv;
-using kolvtest::shell;
 
 namespace {
 
-class SelDevTypeTest : public ::testing::Test {
+class SelDevTypeTest : public kolv::test::ShellTest {
 protected:
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
-    std::filesystem::path home;
-
     void SetUp() override {
-        home = std::filesystem::temp_directory_path() /
-               ("kolv-seldev-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(home);
-        setenv("KOLVDESK_HOME", home.c_str(), 1);
-        RegisterSelDevTypeCallbacks();
-        kolvtest::SetUpShell();
+        ShellTest::SetUp();
         Konf = DeviceConfig{};
-        CommType = LinkRS232;
     }
-    void TearDown() override {
-        kolvtest::TearDownShell();
-        rt::clearCallbackRegistry();
-        CommType = LinkRS232;
-        std::filesystem::remove_all(home);
-    }
+    std::filesystem::path home() const { return homeDir.path(); }
 };
 
 TEST_F(SelDevTypeTest, RatedCurrentBoxesStayOpposite) {
+    std::filesystem::remove(home() / "Kolv.ini");  // the one the shell wrote when it was built
     SetCtrlVal(MainPanel, MainRated1A, 1);
     SetCtrlVal(MainPanel, MainRated5A, 0);
-    ui.commit(MainPanel, MainRated1A, 0);
+    // Each change is stored and redraws the main panel.
+    auto commit = [&](int box, int value) {
+        MarkMainPanel();
+        ui.commit(MainPanel, box, value);
+        EXPECT_TRUE(Redrawn()) << "box " << box << " = " << value;
+    };
+    commit(MainRated1A, 0);
     EXPECT_EQ(ui.intVal(MainPanel, MainRated5A), 1);
     EXPECT_EQ(Konf.RatedI(), 500);
     EXPECT_FLOAT_EQ(Konf.IrSec(), 5.0f);
-    ui.commit(MainPanel, MainRated1A, 1);
+    commit(MainRated1A, 1);
     EXPECT_EQ(ui.intVal(MainPanel, MainRated5A), 0);
     EXPECT_EQ(Konf.RatedI(), 100);
     EXPECT_FLOAT_EQ(Konf.IrSec(), 1.0f);
-    ui.commit(MainPanel, MainRated5A, 1);
+    commit(MainRated5A, 1);
     EXPECT_EQ(ui.intVal(MainPanel, MainRated1A), 0);
     EXPECT_EQ(Konf.RatedI(), 500);
-    EXPECT_TRUE(std::filesystem::exists(home / "Kolv.ini"));
-    EXPECT_EQ(shell().showAll, 3);
+    EXPECT_TRUE(std::filesystem::exists(home() / "Kolv.ini"));
 }
 
 TEST_F(SelDevTypeTest, ToTheBasicModel) {
@@ -71,7 +60,7 @@ TEST_F(SelDevTypeTest, ToTheBasicModel) {
     Konf.setDispMode(0x92);
     Konf.setMean_Log(0x0011);
     Konf.MinMaxLogger()[0] = 7;
-    ui.commit(MainPanel, MainExtendedModel, 0);
+    ChangeDeviceType(0);
     EXPECT_EQ(Konf.DevType(), 0);
     EXPECT_EQ(Konf.System(), 0x80 | 4);
     EXPECT_EQ(Konf.Logger(), 0x0ABC);
@@ -80,16 +69,20 @@ TEST_F(SelDevTypeTest, ToTheBasicModel) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Konf.MeanMeas()[i], 255);
     EXPECT_EQ(Konf.Mean_Log(), 0x0011);
     EXPECT_EQ(Konf.MinMaxLogger()[0], 7);
-    EXPECT_EQ(kolvtest::mainPanel().adaptDigouts, 1);
 
+    // Through the box, the outputs are adapted to the model's wiring: a three-wire network
+    // has no code 3.
     Konf.setDevType(1);
     Konf.setSystem(19);
+    Konf.setDigout(0, 3);
     ui.commit(MainPanel, MainExtendedModel, 0);
     EXPECT_EQ(Konf.System(), 3);
+    EXPECT_EQ(Konf.Digout(0), 2);
 }
 
 TEST_F(SelDevTypeTest, ToTheExtendedModel) {
     Konf.setSystem(3);
+    Konf.setDigout(0, 3);  // no code 3 on three wires
     Konf.setFreq(0x41);
     Konf.setDispMode(0x07);
     Konf.setMean_Log(5);
@@ -101,7 +94,7 @@ TEST_F(SelDevTypeTest, ToTheExtendedModel) {
     EXPECT_EQ(Konf.Mean_Log(), 0);
     EXPECT_EQ(std::memcmp(Konf.Loop(), loop_def[1], DeviceConfig::PagesSize), 0);
     EXPECT_EQ(std::memcmp(Konf.User(), user_def[1], DeviceConfig::PagesSize), 0);
-    EXPECT_EQ(kolvtest::mainPanel().adaptDigouts, 1);
+    EXPECT_EQ(Konf.Digout(0), 2);
 }
 
 TEST_F(SelDevTypeTest, BusModuleOffAndOnDoesNotBringLoggedValuesBack) {
@@ -127,8 +120,9 @@ TEST_F(SelDevTypeTest, EthernetModuleBoxSetsTheLink) {
     ui.commit(MainPanel, MainEthernetModule, 1);
     EXPECT_EQ(CommType, LinkOstrabox);
     EXPECT_EQ(Konf.CommByte(), 0x43);
-    EXPECT_EQ(shell().deviceAddrRings, 1);
-    EXPECT_EQ(shell().gatewayRings, 1);
+    // The toolbar's rings follow the link: the module ring comes in.
+    EXPECT_TRUE(ToolbarHasRing(DescModuleRing));
+    EXPECT_FALSE(ToolbarHasRing(DescGatewayRing));
     ui.commit(MainPanel, MainEthernetModule, 0);
     EXPECT_EQ(CommType, LinkRS232);
     EXPECT_EQ(Konf.CommByte(), 0x03);

@@ -8,16 +8,16 @@
 #include "runtime/clock.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
-#include "shell_standin.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace kolv;
 
 namespace {
 
-TEST(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
-    kolvtest::SetUpShell();
+class SimulationWindow : public kolv::test::ShellTest {};
+
+TEST_F(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
+    SetCtrlVal(MainPanel, MainDescription, "Meter hall 3");
     DeviceAddr = 17;
     struct Case { int link; const char* title; };
     const Case cases[] = {
@@ -34,9 +34,6 @@ TEST(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
         DiscardPanel(simdisp);
         simdisp = 0;
     }
-    CommType = LinkRS232;
-    DeviceAddr = 1;
-    kolvtest::TearDownShell();
 }
 
 }  // namespace

@@ -345,6 +345,33 @@ TEST_F(IniFiles, UnparsableFileIsKeptAsBakBeforeTheDefaultsAreWritten) {
     EXPECT_FALSE(exists("Kolv.ini.bak"));  // missing files are only written
 }
 
+// A settings file that cannot be taken is never lost under the defaults:
+// each case leaves the old bytes in "<name>.bak" (or the file itself).
+TEST_F(IniFiles, AFileThatCannotBeTakenIsKeptBeforeTheDefaultsAreWritten) {
+    const std::string modules = "[Ostrabox]\r\nNumOstra = 1\r\n[Device0]\r\nIP = \"10.1.1.5\"\r\n";
+    struct Case {
+        const char* name;
+        std::string file;     // as it lies in the folder
+        std::string content;
+        std::string keptAs;   // where the old bytes are afterwards
+    };
+    const std::string huge = "; " + std::string(17u << 20, 'x') + "\r\n";
+    const Case cases[] = {
+        {"over the size limit", "KolvDEV.ini", huge, "KolvDEV.ini.bak"},
+        {"two spellings: the first in name order is read", "KolvDEV.INI", modules, "KolvDEV.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directories(dir_.path());
+        writeAll(file(c.file.c_str()), c.content);
+        if (c.file == "KolvDEV.INI") writeAll(file("kolvdev.ini"), "[Ostrabox]\r\nNumOstra = 0\r\n");
+        InitINIFiles();
+        EXPECT_EQ(readAll(file(c.keptAs.c_str())), c.content);
+    }
+    EXPECT_EQ(NumOstra, 1) << "the module list of the file read";
+}
+
 TEST_F(IniFiles, ModuleFileIsOneFileWhateverItsCase) {
     writeAll(file("kolvdev.INI"), "[Ostrabox]\r\nOstraIx = 0\r\n[Device0]\r\nIP = \"10.1.1.5\"\r\n");
     ASSERT_EQ(ReadDevINIFile(), 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -293,6 +294,85 @@ TEST(Cp1252, ConversionsBothWays) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     EXPECT_EQ(rt::utf8ToCp1252(rt::cp1252ToUtf8(all)), all);
+}
+
+}  // namespace
+
+namespace {
+
+// What is not a regular file is refused at once, never waited on.
+TEST(Hardening, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.Ko0");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_LT(OpenFile(path.c_str(), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII), 0);
+        EXPECT_LT(OpenFile(path.c_str(), VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII), 0);
+        std::string data;
+        EXPECT_FALSE(rt::readWholeFile(path, data));
+    }
+}
+
+TEST(Hardening, AnEndlessLineIsAnErrorNotAnEndlessSkip) {
+    TempDir dir;
+    const std::string path = dir.file("long.txt");
+    writeAll(path, "short\r\n" + std::string(3u << 20, 'x') + "\r\nnext\r\n");
+    const int f = OpenFile(path.c_str(), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+    ASSERT_GE(f, 0);
+    char line[500];
+    EXPECT_EQ(ReadLine(f, line, 499), 5);
+    EXPECT_EQ(ReadLine(f, line, 499), -1);
+    CloseFile(f);
+}
+
+TEST(Hardening, TwoSpellingsGiveTheExactNameElseTheFirstInNameOrder) {
+    TempDir dir;
+    writeAll(dir.file("KolvDEV.INI"), "a");
+    writeAll(dir.file("kolvdev.ini"), "b");
+    EXPECT_EQ(rt::findCaseInsensitive(dir.file("kolvdev.ini")), dir.file("kolvdev.ini"));
+    EXPECT_EQ(rt::findCaseInsensitive(dir.file("KolvDEV.ini")), dir.file("KolvDEV.INI"));
+}
+
+TEST(Hardening, ARewriteKeepsTheFileReadableToItsOwner) {
+    TempDir dir;
+    const std::string path = dir.file("Kolv.ini");
+    writeAll(path, "old");
+    chmod(path.c_str(), 0240);
+    ASSERT_TRUE(rt::writeFileAtomic(path, "new"));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(Hardening, StaleTemporariesOfTheSameFileGoWhenItIsWrittenAgain) {
+    TempDir dir;
+    const std::string target = dir.file("Kolv.ini");
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Kolv.ini.a1B2c3", true, true},     // ours, from a killed save
+        {".Kolv.ini.x9Y8z7", false, false},   // ours, but a save may be under way
+        {".Kolv.ini.bak", true, false},       // not our pattern
+        {".KolvTCP.ini.a1B2c3", true, false}, // another file's
+        {"Kolv.ini.a1B2c3", true, false},     // no leading dot
+    };
+    for (const Case& c : cases) {
+        writeAll(dir.file(c.name), "x");
+        if (c.old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+            utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0);
+        }
+    }
+    ASSERT_TRUE(rt::writeFileAtomic(target, "settings"));
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(readAll(target), "settings");
 }
 
 }  // namespace

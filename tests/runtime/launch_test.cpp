@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "runtime/launch/launch.h"
+#include "runtime/ui/loop.h"
 #include "tests/runtime/test_util.h"
 
 namespace {
@@ -93,6 +94,33 @@ TEST_F(Launch, BrowserTakesOnlyADottedQuad) {
     EXPECT_FALSE(launchedAnything());
     EXPECT_TRUE(rt::isDottedQuad("0.0.0.0"));
     EXPECT_TRUE(rt::isDottedQuad("255.255.255.255"));
+}
+
+// An opener that was started but could not open the file (xdg-open found no
+// viewer: exit status 3 or 4) is reported from the loop when it ends, and
+// every opener is reaped then, whether it failed or not.
+TEST(LaunchedOpener, AFailureAfterTheStartIsReportedAndEveryOpenerIsReaped) {
+    testutil::TempDir bin;
+    const std::string script = bin.file("xdg-open");
+    testutil::writeAll(script, "#!/bin/sh\ncase \"$1\" in *fails*) exit 4;; esac\nexit 0\n");
+    chmod(script.c_str(), 0755);
+    testutil::ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").c_str());
+
+    struct Case {
+        const char* target;
+        int reported;  // exit status passed to the failure callback, 0: none
+    };
+    for (const Case c : {Case{"/tmp/help-fails.chm", 4}, Case{"/tmp/help-opens.chm", 0}}) {
+        SCOPED_TRACE(c.target);
+        int reported = 0;
+        const int pid = rt::openWithDesktop(c.target, [&](int status) { reported = status; });
+        ASSERT_GT(pid, 0);
+        // A zombie keeps its /proc entry until it is reaped.
+        const std::string proc = "/proc/" + std::to_string(pid);
+        rt::runFor(10.0, [&] { return !std::filesystem::exists(proc); });
+        EXPECT_FALSE(std::filesystem::exists(proc)) << "no zombie is left";
+        EXPECT_EQ(reported, c.reported);
+    }
 }
 
 TEST(LaunchWithoutOpener, ReportsFailure) {

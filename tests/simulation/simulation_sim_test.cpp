@@ -24,13 +24,12 @@
 #include "runtime/tcp/tcp.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
-#include "shell_standin.h"
 #include "tests/support/peer.h"
+#include "tests/support/shell_fixture.h"
 #include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using kolv::test::Peer;
-using kolvtest::shell;
 
 namespace {
 
@@ -38,24 +37,17 @@ namespace {
 constexpr int WarningPanel = 29, WarningYes = 4, WarningNo = 5;
 constexpr int ErrorPanel = 7, ErrorOk = 4;
 
-class SimulationTest : public ::testing::Test {
+class SimulationTest : public kolv::test::ShellTest {
 protected:
     static inline std::unique_ptr<Peer> sim;
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
-    std::filesystem::path home;
 
     static void SetUpTestSuite() { sim = Peer::simulator({"--tcp", "0", "--unit", "1:extended", "--freeze"}); }
     static void TearDownTestSuite() { sim.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
-        home = std::filesystem::temp_directory_path() / ("kolv-sim-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        setenv("KOLVDESK_HOME", home.c_str(), 1);
-        RegisterSimulationCallbacks();
-        RegisterSelDevTypeCallbacks();
-        kolvtest::SetUpShell();
+        ShellTest::SetUp();
+        if (HasFatalFailure()) return;
         UsePeer(*sim);
         messageLog().clear();
         sim->command("release 1");
@@ -63,11 +55,7 @@ protected:
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        kolvtest::TearDownShell();
-        rt::clearCallbackRegistry();
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
-        std::filesystem::remove_all(home);
+        ShellTest::TearDown();
     }
     static void UsePeer(Peer& p) {
         CommType = LinkGateway;
@@ -103,8 +91,10 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     for (const MessageCall& m : messageLog()) EXPECT_NE(m.function, "Warnung");
     EXPECT_TRUE(Writes(538).empty());
     EXPECT_FALSE(ui.visible(MainPanel));
-    EXPECT_EQ(shell().toolbarHidden, 1);
-    EXPECT_EQ(shell().shownPanels, std::vector<int>{PnlSimulation});
+    int toolbarShown = 1;
+    Toolbar_GetAttribute(gToolbar, TOOLBAR_ATTR_VISIBLE, &toolbarShown);
+    EXPECT_EQ(toolbarShown, 0) << "the main toolbar is hidden";
+    EXPECT_TRUE(ui.visible(simdisp));
 
     struct Case { int sw, v, word, other, otherValue, output, state; };
     const Case cases[] = {
@@ -130,7 +120,7 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     EXPECT_TRUE(Writes(538).empty());  // no output was modified
     EXPECT_FALSE(ui.exists(p));
     EXPECT_EQ(simdisp, 0);
-    EXPECT_EQ(shell().mainPanelShown, std::vector<int>{0});
+    ExpectMainPanelShown();
 }
 
 TEST_F(SimulationTest, FailedSwitchWriteLeavesTheSwitchesAsSet) {
@@ -175,13 +165,19 @@ TEST_F(SimulationTest, RefusedSimulationWritesNothing) {
     CmSimulation(0, 21, nullptr, 0);
     EXPECT_EQ(simdisp, 0);
     EXPECT_TRUE(Writes(538).empty());
-    EXPECT_TRUE(shell().shownPanels.empty());
+    EXPECT_TRUE(ui.visible(MainPanel)) << "no window took its place";
 }
 
 TEST_F(SimulationTest, WindowThatCannotOpenGivesTheOutputsBack) {
     SetOutputs(0x05, 0x44);
-    shell().failShowPanel = true;
+    // A program folder whose resource lacks the simulation window.
+    const std::string program = homeDir.file("program");
+    std::filesystem::copy(kolv::test::kProjectDir, program, std::filesystem::copy_options::recursive);
+    for (const auto& e : std::filesystem::directory_iterator(program + "/panels"))
+        if (e.path().filename().string().rfind("26-", 0) == 0) std::filesystem::remove(e.path());
+    project.emplace("KOLVDESK_PROJECT_DIR", program.c_str());
     ui.answerPanel(WarningPanel, WarningYes);
+    ui.answerMessage();  // the window cannot be loaded
     CmSimulation(0, 21, nullptr, 0);
     const auto w = Writes(538);
     ASSERT_EQ(w.size(), 2u);
@@ -215,7 +211,7 @@ TEST_F(SimulationTest, FailedStatusReadRestoresTheOutputs) {
     ui.answerPanel(ErrorPanel, ErrorOk);
     CmSimulation(0, 21, nullptr, 0);
     EXPECT_EQ(simdisp, 0);
-    EXPECT_TRUE(shell().shownPanels.empty());
+    EXPECT_TRUE(ui.visible(MainPanel)) << "no window took its place";
 
     // Every frame received carrying a write of registers 538, 539.
     std::vector<std::string> writes;

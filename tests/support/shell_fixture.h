@@ -16,6 +16,7 @@
 
 #include "app/Kolv.h"
 #include "app/Language.h"
+#include "app/Toolbar.h"
 #include "link/Kommun.h"
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
@@ -86,6 +87,20 @@ protected:
         int tb = 0;
         EXPECT_GE(Toolbar_GetAttribute(gToolbar, TOOLBAR_ATTR_VISIBLE, &tb), 0);
         EXPECT_EQ(tb, 1) << "main toolbar";
+    }
+
+    // Clears the main panel's date text, which every redraw (ShowAll) writes
+    // anew: Redrawn() then tells whether the main panel was redrawn since.
+    void MarkMainPanel() { SetCtrlVal(MainPanel, MainDateText, ""); }
+    bool Redrawn() const { return !ui.text(MainPanel, MainDateText).empty(); }
+
+    // The toolbar ring with description n (DescAddressRing, DescGatewayRing,
+    // DescModuleRing of app/Toolbar.h) is on the main toolbar.
+    bool ToolbarHasRing(int n) const {
+        char desc[256];
+        ToolbarDescription(BkgndPanel, n, desc, sizeof desc);
+        int panel = 0, ctrl = 0;
+        return Toolbar_GetCtrlFromDescription(gToolbar, desc, &panel, &ctrl) >= 0;
     }
 
     testutil::TempDir homeDir;

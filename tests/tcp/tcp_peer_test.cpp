@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -352,3 +353,15 @@ TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {
 }
 
 }  // namespace
+
+// A peer that sends without end: the link drains in bounded pieces, so the
+// request still ends (invalid replies, then the close) long before the flood.
+TEST_F(TcpPeer, APeerThatFloodsCannotHoldTheRequest) {
+    start({"--fault", "flood", "--delay", "8"});
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 6.0) << "the request ended while the peer still flooded";
+    EXPECT_FALSE(messageLog().empty()) << "and the failure was shown";
+    EXPECT_EQ(rt::tcpOpenConnections(), 0) << "and the connection closed";
+}

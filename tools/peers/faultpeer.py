@@ -20,6 +20,9 @@ Faults (--fault):
   stray       TCP: the correct reply, and in the same send a copy of it whose
               unit id is the request's + 1: input no request asked for, left
               in the connection for a client that does not drain it
+  flood       TCP: from the connection on, junk octets as fast as the client
+              takes them, for --delay seconds (default 5.0); requests are
+              read and never answered
 --count N applies the fault to the first N requests only, later requests get
 correct replies; --skip N answers the first N requests correctly first.
 
@@ -53,7 +56,7 @@ import threading
 import time
 import tty
 
-FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close", "stray"]
+FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close", "stray", "flood"]
 HTTP_FAULTS = ["reply", "chunks", "empty", "noblank", "huge", "stall"]
 HTTP_HEAD_MAX = 8192
 
@@ -168,8 +171,24 @@ class Peer:
                 break
             threading.Thread(target=self.tcp_client, args=(conn, "%s:%d" % addr), daemon=True).start()
 
+    def flood(self, conn, where):
+        seconds = self.params["delay"] if self.params["delay"] is not None else 5.0
+        junk = bytes([0x5A]) * (4 << 20)
+        sent = 0
+        end = time.monotonic() + seconds
+        try:
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8 << 20)
+            while time.monotonic() < end and not self.stop.is_set():
+                conn.sendall(junk)
+                sent += len(junk)
+        except OSError:
+            pass
+        self.note("tx", ("<%d octets of junk>" % sent).encode(), where)
+
     def tcp_client(self, conn, where):
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if self.fault == "flood":
+            threading.Thread(target=self.flood, args=(conn, where), daemon=True).start()
         buf = b""
         try:
             while not self.stop.is_set():
@@ -189,6 +208,8 @@ class Peer:
                     frame, buf = buf[:total], buf[total:]
                     self.note("rx", frame, where)
                     fault = self.fault_now()
+                    if fault == "flood":
+                        continue
                     if fault == "close":
                         time.sleep(self.params["delay"] if self.params["delay"] is not None else 0.2)
                         self.note("close", b"", where)
@@ -409,7 +430,7 @@ def main(argv=None):
     if not args.host.startswith("127."):
         print("faultpeer: loopback addresses only", file=sys.stderr)
         return 2
-    if args.rtu and args.fault in ("close", "stray"):
+    if args.rtu and args.fault in ("close", "stray", "flood"):
         print("faultpeer: --fault %s needs --tcp" % args.fault, file=sys.stderr)
         return 2
     if args.tcp is not None and args.fault == "badcrc":
