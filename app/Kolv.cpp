@@ -179,6 +179,8 @@ void RegisterCallbacks() {
     RegisterSimulationCallbacks();
     // The interface page.
     RegisterSelCommCallbacks();
+    // The gateway page of the interface page.
+    RegisterGatewayCallbacks();
     // The device logger.
     RegisterLoggerCallbacks();
 }

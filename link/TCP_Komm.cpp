@@ -234,6 +234,8 @@ int SendTCPRequest(int showErrors) {
     return n;
 }
 
+void StopTCPWait() { disarm(); }
+
 int TCPDataTransmission(int showErrors, int noReply) {
     if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize || RecLen < 0 || RecLen > LinkBufferSize) return 0;
     for (int invalid = 0;;) {

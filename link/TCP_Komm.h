@@ -73,6 +73,9 @@ int SendTCPRequest(int showErrors);
 // start nothing meanwhile, so a callback running during the wait of the
 // search behind a gateway cannot overwrite the probe.
 bool TCPReplyAwaited();
+// Stops waiting for the reply to the request SendTCPRequest wrote: a reply
+// that arrives later is read and dropped, not judged.
+void StopTCPWait();
 // One request and its reply with up to 3 sends; 1 success, 0 failure.
 int TCPDataTransmission(int showErrors, int noReply);
 // Client callback of every connection InitTCPConnection makes.

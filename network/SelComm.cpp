@@ -221,6 +221,7 @@ int CmSetCommTimeout(int panel, int control, int event, void*, int, int) {
 
 int CmCloseCommSel(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    if (GatewaySearchRunning()) return 0;  // the search behind a gateway ends first
     if (CommType == LinkRS485) GetRS485DeviceSelection();
     if (CommType == LinkOstrabox) Konf.setCommByte(static_cast<uint8_t>(Konf.CommByte() | 0x40));
     if (CommType == LinkRS232 || CommType == LinkRS485) CloseTCPConnection(AllTCPSlots);

@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 // Names the resource binds whose owners are not in this build yet. Each
 // entry goes when its owner lands (the test below insists on that).
 const std::map<std::string, const char*> kNotBuiltYet = {
-    // The gateway page of the interface page (network/Gateway).
-    {"CmModuleScan", "gateway page"},
-    {"CmTCPPortSelect", "gateway page"},
-    {"CmDHCP", "gateway page"},
-    {"CmSelTreeItem", "gateway page"},
-    {"CmSaveNetData", "gateway page"},
-    {"CmCancelNetData", "gateway page"},
     // The module page of the interface page (network/Ostrabox).
     {"CmOstraScan", "module page"},
 };

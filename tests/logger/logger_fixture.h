@@ -75,7 +75,7 @@ protected:
         Baudrate = 3;
         Parity = 0;
         RTSFlow = 0;
-        RecTimeout = 100;
+        RecTimeout = 1000;  // a block of 120 registers at 9600 baud, also on a busy machine
         AutoPortClose = 1;
         DeviceAddr = 5;
         status = 0;

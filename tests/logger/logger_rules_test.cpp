@@ -249,3 +249,26 @@ TEST_F(FileInterval, AutumnHourDoesNotDependOnEarlierCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file far beyond the device's size, with lines and fields far beyond
+// their limits: read whole, every text cut to its field.
+TEST(LoggerFileRead, OversizeFile) {
+    std::string text = "Device: \t" + std::string(10, '7') + "\t" + std::string(5000, 'd') + "\r\n";
+    std::string names = "status\tdate\ttime", units = "\t\t";
+    for (int j = 0; j < 14; ++j) names += "\t" + std::string(30, 'n'), units += "\t" + std::string(30, 'u');
+    text += names + "\r\n" + units + "\r\n";
+    std::string data = "OK\t01.03.27\t10:00:00";
+    for (int j = 0; j < 14; ++j) data += "\t" + std::string(400, '9');
+    for (int i = 0; i < 40000; ++i) text += data + "\r\n";
+    kolv::KodFile k;
+    ASSERT_TRUE(kolv::ParseLoggerText(text, k));
+    EXPECT_EQ(k.head.NumRecords, 40000);
+    EXPECT_EQ(k.head.AddrText.size(), 3u);
+    EXPECT_EQ(k.head.Descr.size(), 47u);
+    // The 499 characters of a line reach into the second value only.
+    EXPECT_EQ(k.lines[0], "  99999999  99999999" + std::string(120, ' '));
+}
+
+}  // namespace

@@ -480,3 +480,95 @@ TEST_F(LoggerTest, ResetFromTheWindowAndFromTheMainPanel) {
 }
 
 }  // namespace logger_test
+
+namespace logger_test {
+
+// A block that fails four times: only the last attempt shows its error, the
+// records read so far stay and count, the menu stays as it was.
+TEST_F(LoggerTest, FourthFailedAttemptKeepsTheRowsRead) {
+    Setup(0x0C00 | 0x200, 15);
+    Seed(5);
+    OpenWindow();
+    // The meter is replaced by a peer that answers the status and two
+    // blocks, then only with exceptions.
+    auto peer = kolv::test::Peer::faultPeer({"--rtu", "--fault", "exception", "--skip", "3"});
+    ASSERT_TRUE(peer->ready()) << peer->error();
+    CloseInterface();
+    port.emplace("KOLVDESK_COM1", peer->ptyPath().c_str());
+    ASSERT_EQ(InitInterface(CommPort), 1);
+    messageLog().clear();
+    ui.answerPanel(PnlError, 4);
+    ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuRead));
+    EXPECT_EQ(ui.pendingSteps(), 0u);
+    int errors = 0;
+    for (const auto& m : messageLog()) errors += m.function == "Error";
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(Rows().size(), 60u);
+    EXPECT_EQ(Dev.NumRecords, 60);
+    EXPECT_TRUE(ui.menuDimmed(menuHandle, LogMenuSave));
+    EXPECT_TRUE(ui.menuDimmed(menuHandle, LogMenuExcel));
+    EXPECT_EQ(pHandle, 0) << "the progress panel was left open";
+    int timer = 0;
+    GetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, &timer);
+    EXPECT_EQ(timer, 1);
+    // The temporary file holds the header and the records read.
+    EXPECT_EQ(FileLines(TempFile()).size(), 63u);
+    CloseInterface();
+}
+
+}  // namespace logger_test
+
+namespace logger_test {
+
+// Channels that name nothing: a mean-value code beyond the tables is an
+// empty, unavailable channel; a set without channels counts no records and
+// reads nothing.
+TEST_F(LoggerTest, ChannelsWithoutAQuantity) {
+    Setup(0x0800 | 0x200, 15, {70}, 0x01);
+    Seed(3);
+    OpenWindow();
+    ASSERT_EQ(Dev.NumChannels, 2);
+    EXPECT_EQ(Dev.ChanName[1], "");
+    EXPECT_EQ(Inv_Mgr[1], 1);
+    ReadLogger();
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[0].substr(10), "    inval.");
+    ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuBack));
+
+    // Mean logging on, but only for unused slots: no channel at all.
+    Setup(0x0000, 15, {}, 0x01);
+    OpenWindow();
+    EXPECT_EQ(Dev.NumChannels, 0);
+    EXPECT_EQ(ui.intVal(logdisp, LogRecordCount), 0);
+    ReadLogger();
+    EXPECT_TRUE(BlockReads().empty());
+    EXPECT_FALSE(std::filesystem::exists(TempFile()));
+}
+
+// The newest record's time is asked while the logger stopped full; a date
+// that does not exist is asked again, a summer time is taken as summer time.
+TEST_F(LoggerTest, NewestTimeAskedUntilItExists) {
+    Setup(0x0C00, 15);
+    Seed(4);
+    ASSERT_TRUE(sim->setRegisters(5, 950, {0x100, 8}));
+    OpenWindow();
+    auto enter = [&](int day, int month) {
+        ui.answerPopupWith(
+            [day, month](int p) {
+                const int v[6] = {day, month, 27, 12, 0, 0};
+                for (int i = 0; i < 6; ++i) SetCtrlVal(p, LastDay + i, v[i]);
+            },
+            LastOk);
+    };
+    enter(31, 2);
+    enter(1, 7);
+    ReadLogger();
+    EXPECT_EQ(ui.pendingSteps(), 0u) << "the impossible date was taken";
+    const auto lines = FileLines(TempFile());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3].substr(3, 17), "01.07.27\t12:00:00");
+    EXPECT_EQ(lines[4].substr(3, 17), "01.07.27\t11:45:00");
+    EXPECT_EQ(ref_time - rt::kUnixTo1900, 1814436000);  // 10:00 UTC
+}
+
+}  // namespace logger_test

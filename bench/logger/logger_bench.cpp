@@ -1,0 +1,184 @@
+// Figures of the device logger read-out, printed for a person to read:
+//
+// 1. A full read of the logger (16000 values: one channel, and 14 channels
+//    = 15988 values) from the simulator (acting as a gateway) on loopback
+//    into the record list of the logger window, shown by the Qt view on the
+//    offscreen platform, beside a plain socket client sending the same block
+//    requests on one connection. The ratio should be at most 1.2.
+// 2. Selecting a record of the filled list (first, middle, last): the time
+//    until its date and time are shown and the window is painted; at most
+//    16 ms.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/logger/bench_logger [values]
+//
+// values (default 16000) sizes the logger for a shorter run.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/DeviceConfig.h"
+#include "app/INI_File.h"
+#include "app/Kolv.h"
+#include "app/Language.h"
+#include "app/Shell.h"
+#include "app/Transfer.h"
+#include "link/Kommun.h"
+#include "link/TCP_Komm.h"
+#include "link/Telegrams.h"
+#include "logger/Logger.h"
+#include "runtime/qt/view.h"
+#include "runtime/ui/userint.h"
+#include "tests/support/peer.h"
+#include "tests/support/tcp_hosts.h"
+
+namespace {
+
+using namespace kolv;
+using kolv::test::Peer;
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+int plainConnect(const std::string& h, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, h.c_str(), &a.sin_addr);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One function-3 request and its whole reply on a plain blocking socket.
+bool plainRead(int fd, int start, int count) {
+    const unsigned char req[12] = {0, 1, 0, 0, 0, 6, 1, 3, static_cast<unsigned char>(start >> 8),
+                                   static_cast<unsigned char>(start), 0, static_cast<unsigned char>(count)};
+    if (send(fd, req, 12, MSG_NOSIGNAL) != 12) return false;
+    unsigned char buf[512];
+    int have = 0;
+    const int expect = 9 + 2 * count;
+    while (have < expect) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) return false;
+        const ssize_t n = recv(fd, buf + have, sizeof buf - have, 0);
+        if (n <= 0) return false;
+        have += static_cast<int>(n);
+    }
+    return true;
+}
+
+// The requests of a read: two status reads, then the blocks from the top down.
+double plainFullRead(const Peer& sim, int values, int n) {
+    const int fd = plainConnect(sim.host(), sim.port());
+    if (fd < 0) return -1;
+    const auto t0 = Clock::now();
+    plainRead(fd, 949, 12);
+    plainRead(fd, 949, 12);
+    const int B = LogBlockRegs(n);
+    int start = 2 * values + 999;
+    for (long r = 2L * (values / n) * n; r > 0; r -= B) {
+        const int regs = r > B ? B : static_cast<int>(r);
+        start -= regs;
+        plainRead(fd, start, regs);
+    }
+    const double t = since(t0);
+    close(fd);
+    return t;
+}
+
+int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t> meanCodes, uint16_t meanLog,
+             int seed) {
+    sim.command("logger 1 reset");
+    sim.setRegister(1, 540, logger);
+    sim.setRegisters(1, 565, meanCodes);
+    sim.setRegister(1, 564, meanLog);
+    sim.command("logger 1 seed " + std::to_string(seed));
+    if (InitInterface(CommPort) == 0 || LeseKonfiguration() == 0) {
+        std::fprintf(stderr, "no configuration from the simulator\n");
+        return 1;
+    }
+    logdata = 1;
+    HidePanel(MainPanel);
+    if (!ShowPanel(PnlLogger)) return 1;
+    InitLogger();
+    ProcessSystemEvents();
+    const int n = Dev.NumChannels;
+    sim.clearLog();
+    // Alternate the two, so a drift of the simulator counts for both.
+    constexpr int Rounds = 3;
+    double link = 0, plain = 0;
+    int rows = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        const auto t0 = Clock::now();
+        CmReadLoggerData(menuHandle, LogMenuRead, nullptr, 0);
+        ProcessSystemEvents();
+        link += since(t0);
+        GetNumListItems(logdisp, LogRecordList, &rows);
+        plain += plainFullRead(sim, LogCapacity(n) < seed * n ? LogCapacity(n) : seed * n, n);
+    }
+    int requests = 0;
+    for (const auto& q : sim.requests()) requests += q.fc == 3 ? 1 : 0;
+    std::printf("%s (%d channels, %d records listed, %d requests a read):\n", what, n, rows, requests / Rounds);
+    std::printf("  read into the list:   %.3f s\n", link / Rounds);
+    std::printf("  plain socket client:  %.3f s\n", plain / Rounds);
+    std::printf("  ratio read / plain:   %.3f\n", link / plain);
+
+    // Selecting a record: its time shown and the window painted.
+    for (int k : {0, rows / 2, rows - 1}) {
+        const auto t0 = Clock::now();
+        SetCtrlIndex(logdisp, LogRecordList, k);
+        CmSelData(logdisp, LogRecordList, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        ProcessSystemEvents();
+        std::printf("  select record %5d:  %.2f ms\n", k, 1e3 * since(t0));
+    }
+    CmCloseLogDisplay(menuHandle, LogMenuBack, nullptr, 0);
+    ProcessSystemEvents();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int values = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 16000;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kolvbench.XXXXXX").string();
+    const std::string home = mkdtemp(tmpl.data());
+    setenv("KOLVDESK_HOME", home.c_str(), 1);
+    auto sim = Peer::simulator({"--tcp", "0", "--unit", "1", "--freeze", "--network", "4"});
+    if (!sim->ready()) {
+        std::fprintf(stderr, "simulator: %s\n", sim->error().c_str());
+        return 1;
+    }
+    if (InitCVIRTEEx(0, argv, 0) == 0) return 1;
+    RegisterCallbacks();
+    LoadINIDefault();
+    InitNeueDatei();
+    if (ChangeLanguage(1) != 1) return 1;
+    TCPPort = sim->port();
+    CommType = LinkGateway;
+    GatewayIndex = 0;
+    kolv::test::SetGatewayHost(GatewayIndex, sim->host());
+    TCPDevAddr = 1;
+    RecTimeout = 1000;
+    int rc = fullRead(*sim, "One channel", 0x0800 | 0x200, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, values);
+    rc |= fullRead(*sim, "Fourteen channels", 0x7C00 | 0x200, {0x0001, 0x0203, 0x0405, 0x0607, 0x08FF}, 0x1FF,
+                   values / 14);
+    CloseTCPConnection(AllTCPSlots);
+    std::filesystem::remove_all(home);
+    return rc;
+}
