@@ -15,6 +15,8 @@
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
 #include "logger/LoggerOstra.h"
+#include "measure/Harmonic.h"
+#include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "measure/Meters.h"
 #include "measure/MinMax.h"
@@ -26,6 +28,7 @@ namespace kolv {
 
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
+void InitMeanWindow(int) { InitMeanDisp(); }
 void InitMinMaxWindow(int) { InitMinMaxDisp(); }
 void InitMetersWindow(int) { InitMetersDisp(); }
 void InitLoggerWindow(int) { InitLogger(); }
@@ -37,10 +40,10 @@ void InitLoggerWindow(int) { InitLogger(); }
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
     {PnlMinMax, "min/max values", InitMinMaxWindow},
-    {PnlMeanExt, "mean values", nullptr},            // InitMeanDisp
-    {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
+    {PnlMeanExt, "mean values", InitMeanWindow},
+    {PnlMeanBasic, "mean values", InitMeanWindow},
     {PnlMeters, "energy meters", InitMetersWindow},
-    {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
+    {PnlHarmonics, "harmonics", InitHarmDisp},
     {PnlLogger, "device logger", InitLoggerWindow},
     {PnlLoggerOstra, "module logger", InitLoggerOstraWindow},
 };

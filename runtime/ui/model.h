@@ -162,6 +162,7 @@ struct Control {
     bool ticking = false;                    // inside its own callback
 
     int tableCols = 0;                       // columns, also while the table has no rows
+    std::vector<std::string> columnLabels;   // tables: heading of column i + 1 ("" or none: its number)
 
     int rows() const { return static_cast<int>(cells.size()); }
     int cols() const { return tableCols; }

@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 const std::map<std::string, const char*> kNotBuiltYet = {
     // The module page of the interface page (network/Ostrabox).
     {"CmOstraScan", "module page"},
-    // The mean-value window and its slot rings on the main panel (measure/MeanVal).
-    {"CmSelMean", "mean-value window"},
 };
 
 class Registration : public ::testing::Test {
