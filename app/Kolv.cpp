@@ -178,6 +178,7 @@ void RegisterCallbacks() {
     RegisterSelCommCallbacks();
     // The gateway page of the interface page.
     RegisterGatewayCallbacks();
+    RegisterOstraboxCallbacks();
     // The device logger.
     RegisterLoggerCallbacks();
 }
