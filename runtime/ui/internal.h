@@ -56,6 +56,8 @@ Control* liveCtrl(int panel, int ctrl, int* err);
 MenuBar* liveMenuBar(int handle);
 
 void notify(Change what, int panel, int ctrl = 0);
+// Tells the view where a control's items changed, then notifies ControlItems.
+void notifyRows(int panel, int ctrl, View::Rows what, int first, int count);
 void freeGraveIfIdle();
 void activate(int panel);
 void recomputeActive();
@@ -64,6 +66,7 @@ void recomputeActive();
 int setValue(Control& c, const Value& v);
 int setIndex(Control& c, int index);
 bool valuesEqual(const Value& a, const Value& b);
+bool itemValueEquals(const Item& it, const Value& v);
 std::string valueText(const Value& v);
 void restartTimer(Control& c);
 bool isNumber(const Value& v);
