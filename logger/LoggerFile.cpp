@@ -2,6 +2,8 @@
 
 #include "logger/LoggerFile.h"
 
+#include "logger/ExcelInt.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -308,7 +310,21 @@ void CmOpenLoggerFile(int, int, void*, int) {
 
 void CmDispLogData(int, int, void*, int) { NotInThisVersion("load profile"); }
 
-void CmExcelExport(int, int, void*, int) { NotInThisVersion("Excel export"); }
+void CmExcelExport(int, int, void*, int) {
+    if (logpanel != PnlLogger || logdisp <= 0) {
+        NotInThisVersion("spreadsheet export of the module logger");
+        return;
+    }
+    // The status timer stands still while the export reads the window.
+    int timerOn = 0;
+    const bool ownData = Logsrc == &Dev;
+    if (ownData) {
+        GetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, &timerOn);
+        SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
+    }
+    ExportToExcel();
+    if (ownData && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, timerOn);
+}
 
 void CmCloseLogDisplay(int, int, void*, int) {
     if (logpanel == PnlLogger && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
