@@ -156,6 +156,7 @@ void RegisterCallbacks() {
     RegisterSelCommCallbacks();
     // The gateway page of the interface page.
     RegisterGatewayCallbacks();
+    RegisterOstraboxCallbacks();
     // The device logger.
     RegisterLoggerCallbacks();
 }
