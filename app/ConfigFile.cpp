@@ -11,11 +11,13 @@
 
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
+#include "app/MainPanel.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "runtime/files/files.h"
 #include "runtime/files/fmt.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
 
@@ -325,14 +327,65 @@ int WriteConfigFile(const char* path, const DeviceConfig& record, int linkType, 
 
 // ---- menu commands ----------------------------------------------------------
 
+namespace {
+constexpr int MainDescriptionBox = 91;
+}  // namespace
+
+MainPanelTexts CurrentMainPanelTexts() {
+    auto value = [](int control) {
+        std::string s;
+        GetCtrlVal(MainPanel, control, s);
+        return s;
+    };
+    auto label = [](int control) {
+        std::string s;
+        GetCtrlAttribute(MainPanel, control, ATTR_LABEL_TEXT, s);
+        return s;
+    };
+    MainPanelTexts t;
+    t.date = value(MainDateText);
+    t.time = value(MainTimeText);
+    t.uPrim = value(130);
+    t.iPrim = value(118);
+    t.digout1 = value(19);
+    t.digout2 = value(104);
+    t.limit1Label = label(23);
+    t.limit2Label = label(45);
+    t.pulseLabel = label(25);
+    t.description = value(113);
+    t.address = value(124);
+    t.commByte = value(120);
+    return t;
+}
+
+std::string DescriptionBoxText() {
+    std::string s;
+    GetCtrlVal(MainPanel, MainDescriptionBox, s);
+    return s;
+}
+
 void CmFileNew(int, int, void*, int) {
     ReadINIFile();  // the model, module and rated values come back into Konf
     InitNeueDatei();
-    hookActivateObjects();
-    hookShowAll();
+    ActivateObjects();
+    ShowAll();
 }
 
 namespace {
+
+// Dialog titles: the labels of the hidden ring 110 of the main panel (0 Save, 1 Open).
+constexpr int MainDialogTitles = 110;
+std::string DialogTitle(int item) {
+    std::string title;
+    if (GetLabelFromIndex(MainPanel, MainDialogTitles, item, title) >= 0 && !title.empty()) return title;
+    return item == 0 ? "Save" : "Open";
+}
+
+// The file dialog for "*.Ko0" files; > 0 with the chosen path, 0 when none was chosen.
+int SelectConfigFile(const char* defaultFile, const std::string& title, int button, std::string& path) {
+    return FileSelectPopupStr("", defaultFile, "*.Ko0", title.c_str(), button, 0, 0, 1,
+                              button == FileSelectSave ? 1 : 0, path);
+}
 void setFilename(const std::string& path) {
     const std::size_t n = path.size() < sizeof filename - 1 ? path.size() : sizeof filename - 1;
     std::memcpy(filename, path.data(), n);
@@ -341,26 +394,24 @@ void setFilename(const std::string& path) {
 }  // namespace
 
 void CmFileOpen(int, int, void*, int) {
-    const std::string title = hookDialogTitle(1);
     std::string path;
-    if (hookFileSelect("*.Ko0", title.c_str(), FileSelectLoad, path) <= 0 || path.empty()) return;
+    if (SelectConfigFile("*.Ko0", DialogTitle(1), FileSelectLoad, path) <= 0 || path.empty()) return;
     setFilename(path);
     if (OpenConfigFile(filename, Konf) == 1) {
         NewINIFile();
-        hookActivateObjects();
-        hookShowAll();
+        ActivateObjects();
+        ShowAll();
     }
 }
 
 void CmSaveToFile(int, int, void*, int) {
-    hookUpdateTime();
-    const std::string title = hookDialogTitle(0);
+    Update_Time();
     const std::string defaultFile = filename[0] ? std::string(filename) : std::string("*.Ko0");
     std::string path;
-    if (hookFileSelect(defaultFile.c_str(), title.c_str(), FileSelectSave, path) <= 0 || path.empty()) return;
+    if (SelectConfigFile(defaultFile.c_str(), DialogTitle(0), FileSelectSave, path) <= 0 || path.empty()) return;
     setFilename(path);
     if (CommType == LinkOstrabox) Konf.setCommByte(static_cast<uint8_t>(Konf.CommByte() | 0x40));
-    WriteConfigFile(filename, Konf, CommType, hookMainPanelTexts(), hookDescriptionText());
+    WriteConfigFile(filename, Konf, CommType, CurrentMainPanelTexts(), DescriptionBoxText());
 }
 
 }  // namespace kolv

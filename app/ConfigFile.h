@@ -10,11 +10,33 @@
 
 #include <string>
 
-#include "app/ShellHooks.h"
-
 namespace kolv {
 
 struct DeviceConfig;
+
+// Texts of the main panel that the title and value lines take.
+struct MainPanelTexts {
+    std::string date;         // control 108, "dd.mm.yyyy"
+    std::string time;         // control 107, "hh:mm:ss"
+    std::string uPrim;        // value of control 130
+    std::string iPrim;        // value of control 118
+    std::string digout1;      // value of control 19
+    std::string digout2;      // value of control 104
+    std::string limit1Label;  // label of control 23
+    std::string limit2Label;  // label of control 45
+    std::string pulseLabel;   // label of control 25
+    std::string description;  // value of control 113
+    std::string address;      // value of control 124
+    std::string commByte;     // value of control 120
+};
+// Those texts as the main panel (MainPanel) shows them now.
+MainPanelTexts CurrentMainPanelTexts();
+// The text of the main panel's description box (control 91), Windows-1252.
+std::string DescriptionBoxText();
+
+// File dialog buttons.
+inline constexpr int FileSelectSave = 1;  // VAL_SAVE_BUTTON
+inline constexpr int FileSelectLoad = 3;  // VAL_LOAD_BUTTON
 
 inline constexpr int ConfigColumnsBasic = 25;
 inline constexpr int ConfigColumnsExt = 31;

@@ -14,7 +14,6 @@
 #include "app/Language.h"
 #include "app/MainPanel.h"
 #include "app/SelDevType.h"
-#include "app/ShellHooks.h"
 #include "app/Simulat.h"
 #include "app/Toolbar.h"
 #include "app/Transfer.h"
@@ -118,30 +117,6 @@ void ReportNoResource() {
     MessagePopup("Kolvdesk", text);
 }
 
-// ---- the main panel as the configuration file and transfer reach it ----
-void UpdateTimeHook() { Update_Time(); }
-
-int FileSelectHook(const char* defaultFile, const char* title, int button, std::string& path) {
-    return FileSelectPopupStr("", defaultFile, "*.Ko0", title, button, 0, 0, 1, button == FileSelectSave ? 1 : 0,
-                              path);
-}
-
-// Dialog titles: the labels of the hidden ring 110 of the main panel.
-constexpr int MainDialogTitles = 110;
-std::string DialogTitleHook(int item) {
-    std::string title;
-    if (GetLabelFromIndex(MainPanel, MainDialogTitles, item, title) >= 0 && !title.empty()) return title;
-    return item == 0 ? "Save" : "Open";
-}
-
-void ConnectShellHooks() {
-    hookShowAll = ShowAll;
-    hookActivateObjects = ActivateObjects;
-    hookUpdateTime = UpdateTimeHook;
-    hookFileSelect = FileSelectHook;
-    hookDialogTitle = DialogTitleHook;
-}
-
 void DiscardInterface() {
     Toolbar_Discard(gToolbar);
     gToolbar = 0;
@@ -219,7 +194,6 @@ void ResetProgramState() {
 
 int KolvMain(int, char** argv) {
     RegisterCallbacks();
-    ConnectShellHooks();
 
     // 1. The run-time.
     if (InitCVIRTEEx(0, argv, 0) == 0) return ExitNoRunTime;

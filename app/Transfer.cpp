@@ -8,13 +8,24 @@
 
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
-#include "app/ShellHooks.h"
+#include "app/MainPanel.h"
+#include "app/SelDevType.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
+
+namespace {
+// The bus-interface-module check box of the main panel is ticked.
+bool ModuleBoxTicked() {
+    int ticked = 0;
+    GetCtrlVal(MainPanel, MainBusModule, &ticked);
+    return ticked != 0;
+}
+}  // namespace
 
 namespace {
 
@@ -91,11 +102,11 @@ int LeseKonfiguration() {
 void CmSendConfig(int, int, void*, int) {
     SetupInputData(Konf);
     if (!Warnung(WarnSendConfig.heading, WarnSendConfig.text)) {
-        hookShowAll();
+        ShowAll();
         return;
     }
     if (!InitInterface(CommPort)) {
-        hookShowAll();
+        ShowAll();
         return;
     }
 
@@ -114,7 +125,7 @@ void CmSendConfig(int, int, void*, int) {
         CloseInterface();
         Delay(0.1);
         closePanel();
-        hookShowAll();
+        ShowAll();
     };
 
     if (!LeseKonfiguration()) {
@@ -213,7 +224,7 @@ void CmSendConfig(int, int, void*, int) {
     // A configuration without a valid bus address (a new one holds 0) keeps
     // the device's own.
     if (Konf.Address() < 1 || Konf.Address() > 247) Konf.setAddress(Lese.Address());
-    if (!hookModuleBoxTicked()) Konf.setCommByte(static_cast<uint8_t>(Konf.CommByte() | 0x80));
+    if (!ModuleBoxTicked()) Konf.setCommByte(static_cast<uint8_t>(Konf.CommByte() | 0x80));
 
     if (!Write(Konf, WriteConfig, ShowErrors, NoBroadcast)) {
         finish();
@@ -242,8 +253,8 @@ void CmRecFromDev(int, int, void*, int) {
     // A basic device leaves no extended settings behind.
     if (Konf.DevType() == 0) NormaliseBasicModel(Konf);
     NewINIFile();
-    hookActivateObjects();
-    hookShowAll();
+    ActivateObjects();
+    ShowAll();
 }
 
 int CmRestartInterval(int, int, int event, void*, int, int) {

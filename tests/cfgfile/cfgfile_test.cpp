@@ -20,6 +20,7 @@
 #include "runtime/tcp/tcp.h"
 #include "tests/network/loopback_listener.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace kolv;
 using testutil::readAll;
@@ -96,9 +97,7 @@ protected:
     void SetUp() override {
         ResetProgramState();
         messageLog().clear();
-        ResetShellHooks();
     }
-    void TearDown() override { ResetShellHooks(); }
     std::string path(const char* name) const { return dir_.file(name); }
 
     TempDir dir_;
@@ -427,71 +426,75 @@ TEST_F(ConfigFiles, NumbersUseThePointWhateverTheLocale) {
     EXPECT_FLOAT_EQ(back.UrPrim(), 20000.0f);
 }
 
-// ---- menu commands through the stand-in hooks ------------------------------
+// ---- menu commands, inside the shell -----------------------------------------
 
-std::string g_chosen;
-int g_showAll = 0;
-int g_button = -1;
-std::string g_defaultFile, g_title;
-int chooseFile(const char* def, const char* title, int button, std::string& out) {
-    g_defaultFile = def;
-    g_title = title;
-    g_button = button;
-    out = g_chosen;
-    return g_chosen.empty() ? 0 : 1;
-}
-void countShowAll() { ++g_showAll; }
+class ConfigMenus : public kolv::test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        messageLog().clear();
+    }
+    std::string path(const char* name) const { return dir_.file(name); }
+    const rt::ui::FileRequest& lastDialog() const { return ui.fileDialogs().back().request; }
+    TempDir dir_;
+};
 
-TEST_F(ConfigFiles, SaveAndOpenCommandsThroughTheFileDialog) {
-    hookFileSelect = chooseFile;
-    hookShowAll = countShowAll;
-    g_showAll = 0;
-
-    // Save on the Ostrabox link: bit 6 goes into Konf, 32 columns.
+TEST_F(ConfigMenus, SaveAndOpenCommandsThroughTheFileDialog) {
+    // Save on the Ostrabox link: bit 6 goes into Konf, 32 columns, the
+    // title line takes the main panel's texts and the value line its
+    // description box.
     Konf = sample(1);
     Konf.setCommByte(0x0B);
     CommType = LinkOstrabox;
-    g_chosen = path("saved.Ko0");
+    SetCtrlVal(MainPanel, 91, "Hall 3\nfeeder");
+    ui.pickFile(path("saved.Ko0"));
     CmSaveToFile(0, 0, nullptr, 0);
-    EXPECT_EQ(g_button, FileSelectSave);
-    EXPECT_EQ(g_defaultFile, "*.Ko0");
-    EXPECT_EQ(g_title, "Save");
-    EXPECT_STREQ(filename, g_chosen.c_str());
+    ASSERT_EQ(ui.fileDialogs().size(), 1u);
+    EXPECT_EQ(lastDialog().buttonLabel, FileSelectSave);
+    EXPECT_EQ(lastDialog().defaultFile, "*.Ko0");
+    EXPECT_EQ(lastDialog().title, "Save configuration");  // ring 110 of the main panel
+    EXPECT_STREQ(filename, path("saved.Ko0").c_str());
     EXPECT_EQ(Konf.CommByte(), 0x4B);
-    const std::string saved = readAll(g_chosen);
+    const std::string saved = readAll(path("saved.Ko0"));
     const std::string first = saved.substr(0, saved.find("\r\n"));
     EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 32);
+    const MainPanelTexts shown = CurrentMainPanelTexts();
+    EXPECT_EQ(first, ConfigTitleLine(32, shown));
+    EXPECT_FALSE(shown.uPrim.empty());
+    EXPECT_NE(saved.find("Hall 3\x01" "feeder"), std::string::npos);
 
     // The next save offers the last file.
-    g_chosen.clear();
+    ui.cancelFile();
     CmSaveToFile(0, 0, nullptr, 0);
-    EXPECT_EQ(g_defaultFile, path("saved.Ko0"));
+    EXPECT_EQ(lastDialog().defaultFile, path("saved.Ko0"));
 
     // Open: Konf, the link type and the settings file follow the file.
     Konf = sample(0);
     CommType = LinkRS232;
-    g_chosen = path("saved.Ko0");
+    ui.pickFile(path("saved.Ko0"));
+    MarkMainPanel();
     CmFileOpen(0, 0, nullptr, 0);
-    EXPECT_EQ(g_button, FileSelectLoad);
-    EXPECT_EQ(g_title, "Open");
+    EXPECT_EQ(lastDialog().buttonLabel, FileSelectLoad);
+    EXPECT_EQ(lastDialog().title, "Open configuration");
     EXPECT_EQ(Konf.DevType(), 1);
     EXPECT_EQ(CommType, LinkOstrabox);
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_TRUE(Redrawn());
     const std::string ini = readAll(IniPath(IniFileName));
     EXPECT_NE(ini.find("COMType = 3"), std::string::npos);
     EXPECT_NE(ini.find("DevType = 1"), std::string::npos);
 
     // Cancelled dialog: nothing happens.
-    g_chosen.clear();
+    ui.cancelFile();
+    MarkMainPanel();
     CmFileOpen(0, 0, nullptr, 0);
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_FALSE(Redrawn());
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
-TEST_F(ConfigFiles, NewTakesTheModelValuesOfTheSettingsFile) {
-    hookShowAll = countShowAll;
-    g_showAll = 0;
+TEST_F(ConfigMenus, NewTakesTheModelValuesOfTheSettingsFile) {
     writeAll(IniPath(IniFileName), "[Options]\r\nRatedU = 230\r\nRatedI = 100\r\nDevType = 1\r\n");
     Konf = sample(0);
+    MarkMainPanel();
     CmFileNew(0, 0, nullptr, 0);
     EXPECT_EQ(Konf.RatedU(), 230);
     EXPECT_EQ(Konf.DevType(), 1);
@@ -499,7 +502,7 @@ TEST_F(ConfigFiles, NewTakesTheModelValuesOfTheSettingsFile) {
     EXPECT_FLOAT_EQ(Konf.IrSec(), 1.0f);
     EXPECT_EQ(Konf.System(), 4);
     EXPECT_EQ(Konf.DescriptionText(), "");
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_TRUE(Redrawn());
 }
 
 }  // namespace

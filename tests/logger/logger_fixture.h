@@ -64,9 +64,8 @@ protected:
         sim->command("silent 5 off");
         sim->command("release 5");
         sim->command("logger 5 reset");
+        ResetProgramState();
         RegisterCallbacks();
-        LoadINIDefault();
-        InitNeueDatei();
         messageLog().clear();
         ASSERT_EQ(ChangeLanguage(1), 1);
         ASSERT_GT(MainPanel, 0);

@@ -370,6 +370,8 @@ TEST_F(LoggerTest, DatesAcrossTheSpringChange) {
 
 TEST_F(LoggerTest, SavedFileIsTheTemporaryFileAndReopens) {
     Setup(0x0C00 | 0x200, 15);
+    // A description of two lines (registers 509.., high byte first).
+    ASSERT_TRUE(sim->setRegisters(5, 509, {0x4D61, 0x696E, 0x0A66, 0x6565, 0x6400, 0}));
     Seed(96, 10.0, 0.5);
     sim->command("logger 5 break");
     Seed(1, 99.0);
@@ -385,7 +387,7 @@ TEST_F(LoggerTest, SavedFileIsTheTemporaryFileAndReopens) {
     ui.pickFile(saved);
     ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuSave));
     EXPECT_EQ(ReadAll(saved), ReadAll(TempFile()));
-    EXPECT_EQ(ReadAll(saved).substr(0, 10), "Device: \t ");
+    EXPECT_EQ(FileLines(saved)[0], "Device: \t 5\tMain\x01" "feed");
 
     ui.pickFile(saved);
     ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuOpen));
@@ -403,6 +405,8 @@ TEST_F(LoggerTest, SavedFileIsTheTemporaryFileAndReopens) {
     GetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, &timer);
     EXPECT_EQ(timer, 0);
     EXPECT_TRUE(ui.ctrlVisible(logdisp, LogNotExact));
+    EXPECT_EQ(File.Descr, "Main\nfeed");
+    EXPECT_EQ(ui.text(logdisp, LogDescription), "Main\nfeed");
 }
 
 TEST_F(LoggerTest, RefusedFileChangesNothing) {

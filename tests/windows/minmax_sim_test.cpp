@@ -173,7 +173,7 @@ TEST_F(MinMaxSim, TheAllBoxTicksAndClearsEveryShownBox) {
 
 TEST_F(MinMaxSim, AFailedResetIsShownAndTheRefreshGoesOn) {
     Wiring(4, 1);
-    const int p = Open();
+    ASSERT_GT(Open(), 0);
     ui.advance(0.01);
     Command("fault 5 430 1 exception");
     sim->clearLog();

@@ -111,16 +111,18 @@ protected:
             if (auto* l = qobject_cast<QLabel*>(c)) {
                 what += " \"" + l->text().toStdString() + "\"";
                 // A text on one line, not broken at the control's width.
-                if (l->frameStyle() == QFrame::NoFrame)
+                if (l->frameStyle() == QFrame::NoFrame) {
                     EXPECT_LE(r.width(), l->width()) << where << ": broken " << what;
+                }
             }
             if (auto* b = qobject_cast<QAbstractButton*>(c)) {
                 what += " \"" + b->text().toStdString() + "\"";
                 EXPECT_LE(b->sizeHint().width(), b->width()) << where << ": cut " << what;
             }
-            if (auto* s = qobject_cast<QAbstractSpinBox*>(c))
+            if (auto* s = qobject_cast<QAbstractSpinBox*>(c)) {
                 EXPECT_LE(QFontMetrics(s->font()).horizontalAdvance(s->text()) + 8, s->width())
                     << where << ": cut " << s->text().toStdString();
+            }
             EXPECT_TRUE(w->rect().contains(r)) << where << ": outside " << what;
             shown.push_back({r, what});
         }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@
 
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
-#include "app/ShellHooks.h"
+#include "app/Kolv.h"
+#include "app/MainPanel.h"
+#include "app/SelDevType.h"
 #include "app/Transfer.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -26,16 +29,18 @@
 #include "link/Telegrams.h"
 #include "runtime/clock.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/ui/model.h"
+#include "runtime/ui/resources.h"
+#include "runtime/ui/testdriver.h"
+#include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
-#include "tests/xfer/scripted_messages.h"
 #include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using kolv::test::Peer;
 using testutil::ScopedEnv;
 using testutil::TempDir;
-using xfertest::script;
 
 namespace {
 
@@ -51,10 +56,42 @@ const char* viaName(Via v) {
 }
 
 
-int g_showAll = 0;
-void countShowAll() { ++g_showAll; }
-int g_moduleBox = 1;
-int moduleBox() { return g_moduleBox; }
+// The user's answers to the message panels: Warnung (1 yes, 0 no) and
+// Logger_Warnung (0 cancel, 1 keep, 2 reset) from queues; every error is
+// confirmed.
+struct Script {
+    std::deque<int> warnAnswers;
+    std::deque<int> loggerAnswers;
+    int unscripted = 0;  // questions asked beyond the script
+};
+Script& script() {
+    static Script s;
+    return s;
+}
+void resetScript() { script() = Script{}; }
+
+// The progress panel's opens and closes, from the calls of TransferWindow.
+struct Progress {
+    int opens = 0, closes = 0;
+    std::string faults;  // "open while open", "close while closed"
+};
+Progress progress() {
+    Progress p;
+    bool open = false;
+    for (const MessageCall& m : messageLog()) {
+        if (m.function != "TransferWindow") continue;
+        if (m.heading == 0) {
+            if (open) p.faults += "open while open; ";
+            open = true;
+            ++p.opens;
+        } else if (m.heading == 1) {
+            if (!open) p.faults += "close while closed; ";
+            open = false;
+            ++p.closes;
+        }
+    }
+    return p;
+}
 
 // The register word a record's bytes stand for on the device.
 uint16_t recordWord(const DeviceConfig& rec, int r) {
@@ -95,27 +132,65 @@ struct Link {
 class Transfer : public ::testing::Test {
 public:
     void SetUp() override {
-        xfertest::resetScript();
+        resetScript();
+        ResetProgramState();
         messageLog().clear();
-        ResetShellHooks();
-        hookShowAll = countShowAll;
-        hookModuleBoxTicked = moduleBox;
-        g_showAll = 0;
-        g_moduleBox = 1;
         RecTimeout = 150;
-        AutoPortClose = 1;
-        CommPortOpen = 0;
         RTSFlow = 0;
-        CommPort = 1;
         rt::setComBackend(nullptr);
+        // The main panel the transfer redraws and whose module box it reads.
+        RegisterMainPanelCallbacks();
+        ASSERT_EQ(LoadLocalizedPanel(0, UirFile, PnlMain, "lang/kolveng.lwl", &MainPanel), 0) << rt::lastResourceError();
+        DisplayPanel(MainPanel);
+        ActivateObjects();
+        ShowAll();
+        MarkMainPanel();
+        Respond();
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
-        ResetShellHooks();
         unsetenv("KOLVDESK_COM1");
         sim.reset();
+        DiscardPanel(MainPanel);
+        MainPanel = 0;
+    }
+
+    // Clears the main panel's date text, which every redraw writes anew.
+    void MarkMainPanel() { SetCtrlVal(MainPanel, MainDateText, ""); }
+    bool Redrawn() const { return !ui.text(MainPanel, MainDateText).empty(); }
+    void SetModuleBox(int ticked) { SetCtrlVal(MainPanel, MainBusModule, ticked); }
+
+    // Answers the message panels as they come up, from the script.
+    void Respond() {
+        auto up = [] {
+            const rt::ui::Panel* p = rt::ui::panel(rt::ui::topPopup());
+            return p && (p->resourceId == PnlWarning || p->resourceId == PnlLoggerWarn || p->resourceId == PnlError);
+        };
+        ui.then(
+            [this] {
+                const int top = rt::ui::topPopup();
+                const int id = rt::ui::panel(top)->resourceId;
+                auto next = [](std::deque<int>& q) {
+                    if (q.empty()) {
+                        ++script().unscripted;
+                        return 0;
+                    }
+                    const int a = q.front();
+                    q.pop_front();
+                    return a;
+                };
+                if (id == PnlWarning) {
+                    ui.commit(top, next(script().warnAnswers) ? 4 : 5);  // Yes, No
+                } else if (id == PnlLoggerWarn) {
+                    const int a = next(script().loggerAnswers);
+                    if (a == 2) SetCtrlVal(top, 8, 1);  // reset the logger
+                    ui.commit(top, a ? 4 : 5);          // OK, Cancel
+                } else {
+                    ui.commit(top, 4);  // OK
+                }
+                Respond();
+            },
+            up);
     }
 
 public:
@@ -173,15 +248,16 @@ public:
         CmRecFromDev(0, 0, nullptr, 0);
         for (const auto& m : messageLog())
             ASSERT_EQ(m.function, "TransferWindow") << m.function << " " << m.heading << "," << m.text;
-        ASSERT_EQ(g_showAll, 1);
+        ASSERT_TRUE(Redrawn());
         messageLog().clear();
-        g_showAll = 0;
-        xfertest::resetScript();
+        MarkMainPanel();
+        resetScript();
     }
 
     bool serial(Via v) const { return v == Via::RS232 || v == Via::RS485; }
 
     std::unique_ptr<Peer> sim;
+    rt::test::Driver ui;
     TempDir home_;
     ScopedEnv env_{"KOLVDESK_HOME", home_.path().c_str()};
 };
@@ -316,13 +392,13 @@ std::vector<SendCase> sendCases() {
          Msg{7, 8}, Refused, {}, nullptr},
         // The Ostrabox link: min/max logger, no logger question.
         {"Ostrabox, second version 1.20 sends the min/max block", Via::Ostrabox, 1,
-         opts(kExt, {"--second-version", "120"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 3; }, {}, {}, {}, {},
-         Sent, {{500, 41}, {541, 34}}, [](const auto& r) { EXPECT_EQ(hi(REG(r, 570)), 3); }},
+         opts(kExt, {"--second-version", "120"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 69; }, {}, {}, {}, {},
+         Sent, {{500, 41}, {541, 34}}, [](const auto& r) { EXPECT_EQ(hi(REG(r, 570)), 69); }},
         {"Ostrabox, second version 1.10 with a min/max channel, accepted", Via::Ostrabox, 1,
-         opts(kExt, {"--second-version", "110"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 3; }, {1}, {},
+         opts(kExt, {"--second-version", "110"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 69; }, {1}, {},
          {{7, 7}}, {}, Sent, {{500, 41}, {541, 34}}, nullptr},
         {"Ostrabox, second version 1.10 with a min/max channel, declined", Via::Ostrabox, 1,
-         opts(kExt, {"--second-version", "110"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 3; }, {0}, {},
+         opts(kExt, {"--second-version", "110"}), [](DeviceConfig& k) { k.MinMaxLogger()[0] = 69; }, {0}, {},
          {{7, 7}}, {}, Refused, {}, nullptr},
         {"Ostrabox, second version 1.10 without min/max channels", Via::Ostrabox, 1,
          opts(kExt, {"--second-version", "110"}), none, {}, {}, {}, {}, Sent, kExtWrites, nullptr},
@@ -342,7 +418,7 @@ void runCase(Transfer& t, const SendCase& c) {
     t.receive();
     if (::testing::Test::HasFatalFailure()) return;
     c.edit(Konf);
-    g_moduleBox = std::string(c.name).find("unticked") != std::string::npos ? 0 : 1;
+    t.SetModuleBox(std::string(c.name).find("unticked") != std::string::npos ? 0 : 1);
     const auto before = registers(*t.sim, c.unit, 500, 75);
     t.sim->clearLog();
 
@@ -373,11 +449,11 @@ void runCase(Transfer& t, const SendCase& c) {
     EXPECT_EQ(script().unscripted, 0);
     EXPECT_TRUE(script().warnAnswers.empty());
     // The progress panel: opened by the read and by the send, closed as often.
-    EXPECT_EQ(script().panelFaults, "");
-    EXPECT_FALSE(script().panelOpen);
-    EXPECT_EQ(script().opens, 2);
+    EXPECT_EQ(progress().faults, "");
+    EXPECT_EQ(pHandle, 0);
+    EXPECT_EQ(progress().opens, 2);
     // Refusals do not redraw the main panel.
-    EXPECT_EQ(g_showAll, c.outcome == Sent ? 1 : 0);
+    EXPECT_EQ(t.Redrawn(), c.outcome == Sent);
 
     // A meter on a serial line answers the address it was sent.
     const int unitAfter = c.outcome == Sent && t.serial(c.via) ? Konf.Address() : c.unit;
@@ -412,9 +488,9 @@ void runTable(Transfer& t, Via via) {
         if (c.via != via) continue;
         runCase(t, c);
         if (t.IsSkipped()) return;
-        xfertest::resetScript();
+        resetScript();
         messageLog().clear();
-        g_showAll = 0;
+        t.MarkMainPanel();
     }
 }
 
@@ -432,8 +508,8 @@ TEST_F(Transfer, DeclinedSendOpensNothing) {
     sim->clearLog();
     script().warnAnswers.push_back(0);
     CmSendConfig(0, 0, nullptr, 0);
-    EXPECT_EQ(script().opens, 0);
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_EQ(progress().opens, 0);
+    EXPECT_TRUE(Redrawn());
     EXPECT_TRUE(sim->requests().empty());
     EXPECT_EQ(CommPortOpen, 0);
 }
@@ -444,8 +520,8 @@ TEST_F(Transfer, SendWithoutAPortOnlyRedraws) {
     setenv("KOLVDESK_COM1", nowhere.c_str(), 1);
     script().warnAnswers.push_back(1);
     CmSendConfig(0, 0, nullptr, 0);
-    EXPECT_EQ(script().opens, 0);
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_EQ(progress().opens, 0);
+    EXPECT_TRUE(Redrawn());
     ASSERT_EQ(messageLog().size(), 2u);
     EXPECT_EQ(messageLog()[1].function, "Error");  // the link's port error
 }
@@ -459,11 +535,11 @@ TEST_F(Transfer, FailedReadInsideSendClosesTheProgressPanelOnce) {
     script().warnAnswers.push_back(1);
     rt::ScopedFakeClock clock;
     CmSendConfig(0, 0, nullptr, 0);
-    EXPECT_EQ(script().panelFaults, "");
-    EXPECT_FALSE(script().panelOpen);
-    EXPECT_EQ(script().opens, 1);
-    EXPECT_EQ(script().closes, 1);
-    EXPECT_EQ(g_showAll, 1);
+    EXPECT_EQ(progress().faults, "");
+    EXPECT_EQ(pHandle, 0);
+    EXPECT_EQ(progress().opens, 1);
+    EXPECT_EQ(progress().closes, 1);
+    EXPECT_TRUE(Redrawn());
     EXPECT_TRUE(writesSeen(*sim).empty());
     bool error = false;
     for (const auto& m : messageLog()) error |= m.function == "Error";
@@ -495,9 +571,9 @@ TEST_F(Transfer, ReceiveFromABasicDeviceLeavesNoExtendedSettings) {
     EXPECT_EQ(Konf.RatedU(), 230);
     EXPECT_EQ(Konf.Module(), 0);  // bit 7 of the comm byte: no bus interface module
     EXPECT_FLOAT_EQ(Konf.IrSec(), Lese.IrSec());
-    EXPECT_EQ(g_showAll, 1);
-    EXPECT_EQ(script().opens, 1);
-    EXPECT_EQ(script().closes, 1);
+    EXPECT_TRUE(Redrawn());
+    EXPECT_EQ(progress().opens, 1);
+    EXPECT_EQ(progress().closes, 1);
     // The model values became the settings file's defaults.
     LoadINIDefault();
     ASSERT_EQ(ReadINIFile(), 1);
@@ -527,8 +603,8 @@ TEST_F(Transfer, FailedReceiveKeepsKonf) {
     rt::ScopedFakeClock clock;
     CmRecFromDev(0, 0, nullptr, 0);
     EXPECT_EQ(Konf.DescriptionText(), "keep me");
-    EXPECT_EQ(g_showAll, 0);
-    EXPECT_EQ(script().closes, 1);
+    EXPECT_FALSE(Redrawn());
+    EXPECT_EQ(progress().closes, 1);
 }
 
 TEST_F(Transfer, RestartIntervalWritesRegister970OnCommitOnly) {

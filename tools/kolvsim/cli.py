@@ -8,6 +8,7 @@ import sys
 
 from .meter import Meter
 from .server import Simulator, is_loopback
+from .moduleudp import parse_module, serve_modules
 from .udpside import private_network, serve_udp
 
 USAGE = """\
@@ -51,6 +52,13 @@ def parse_set(text):
     return r, v
 
 
+def module_arg(text):
+    try:
+        return parse_module(text)
+    except ValueError as exc:
+        raise argparse.ArgumentTypeError(str(exc))
+
+
 def build_parser():
     p = argparse.ArgumentParser(prog="kolvsim", description="Simulated Kolv power meter",
                                 epilog=USAGE, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -85,6 +93,9 @@ def build_parser():
     p.add_argument("--http-port", type=int, default=None,
                    help="--ostrabox: port of the module's web server (default 80, 0 = free)")
     p.add_argument("--lfx", help="--ostrabox: module logger file served as log.dat (default: a demonstration file)")
+    o = p.add_argument_group("Ostrabox modules' UDP side (port 5001; beyond 127/8 only inside tools/privnet.sh)")
+    o.add_argument("--module", action="append", type=module_arg, metavar="mac=HEX12,ip=A,mask=M,gw=G,dhcp=00|01,name=N",
+                   help="--ostrabox: one module (repeat for several), each with its Modbus side on ip:PORT")
     g = p.add_argument_group("gateway UDP side (port 3250; beyond 127/8 only inside tools/privnet.sh)")
     g.add_argument("--udp", action="store_true", default=None, help="answer discovery and configuration datagrams")
     g.add_argument("--mac", help="MAC address reported (default 02-00-00-00-00-01)")
@@ -158,7 +169,16 @@ def main(argv=None):
     if mode not in ("gateway", "ostrabox", "rtu"):
         print("kolvsim: choose --tcp, --ostrabox or --rtu", file=sys.stderr)
         return 2
-    host = settings.get("host", "127.0.0.1")
+    modules = settings.get("module") or []
+    if modules and mode != "ostrabox":
+        print("kolvsim: --module belongs to an Ostrabox module (--ostrabox)", file=sys.stderr)
+        return 2
+    # With modules, the first one's address is the simulator's own (control, HTTP).
+    host = modules[0]["IP"] if modules else settings.get("host", "127.0.0.1")
+    if modules and any(m["IP"] != host and not (private_network() and m["IP"].startswith("10.77.0."))
+                       for m in modules):
+        print("kolvsim: several modules each need a 10.77.0.x address inside tools/privnet.sh", file=sys.stderr)
+        return 2
     if not is_loopback(host) and not (private_network() and host.startswith("10.77.0.")):
         print("kolvsim: listens on loopback addresses (127.x.x.x) only, "
               "or on 10.77.0.x inside tools/privnet.sh", file=sys.stderr)
@@ -214,8 +234,20 @@ def main(argv=None):
     http_port = None
     if mode == "ostrabox":
         http_port = int(settings.get("http_port", 80) if settings.get("http_port") is not None else 80)
+    for k, mod in enumerate(modules):
+        if k == 0:
+            mod["sim"] = sim
+            continue
+        kw = dict(common)
+        kw["seed"] = seed + 10 * k
+        other = Simulator(mode, [Meter(address=meters[0].address, config=dict(regs) or None, **kw)])
+        other.meters[0].regs[508] = meters[0].regs[508]
+        other.meters[0].frozen = meters[0].frozen
+        other.stopping = sim.stopping
+        mod["sim"] = other
     try:
-        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0)), http_port, udp))
+        return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0)), http_port, udp,
+                               modules))
     except KeyboardInterrupt:
         return 0
     except OSError as exc:
@@ -232,7 +264,7 @@ async def watch_parent(sim):
     sim.stopping.set()
 
 
-async def run(sim, mode, host, port, control_port, http_port=None, udp=None):
+async def run(sim, mode, host, port, control_port, http_port=None, udp=None, modules=()):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, sim.stopping.set)
@@ -247,13 +279,21 @@ async def run(sim, mode, host, port, control_port, http_port=None, udp=None):
             ready += " http %d" % await sim.serve_http(host, http_port)
     if udp:
         sim.udp = await serve_udp(sim, host, *udp)
+    if modules:
+        for mod in modules[1:]:
+            await mod["sim"].serve_tcp(mod["IP"], tport)
+        sim.modules = await serve_modules(list(modules), host)
+        ready += " modules %d" % len(modules)
     ticker = asyncio.create_task(sim.ticker())
+    others = [asyncio.create_task(mod["sim"].ticker()) for mod in list(modules)[1:]]
     watcher = asyncio.create_task(watch_parent(sim))
     print(ready, flush=True)
     print("kolvsim: %s; meters %s" % (ready, ", ".join("%d (%s)" % (m.address, m.model) for m in sim.meters)),
           file=sys.stderr, flush=True)
     await sim.stopping.wait()
     ticker.cancel()
+    for t in others:
+        t.cancel()
     watcher.cancel()
     print("kolvsim: stopped", file=sys.stderr, flush=True)
     return 0

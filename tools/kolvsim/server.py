@@ -502,6 +502,10 @@ class Simulator:
             if getattr(self, "udp", None) is None:
                 raise ValueError("no UDP side (--udp)")
             return self.udp.command(a)
+        if cmd == "module":
+            if getattr(self, "modules", None) is None:
+                raise ValueError("no modules (--module)")
+            return self.modules.command(a)
         if cmd == "units":
             return json.dumps([m.address for m in self.meters])
         if cmd == "status":
