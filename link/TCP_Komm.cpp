@@ -260,7 +260,8 @@ int TCPDataTransmission(int showErrors, int noReply) {
             return 1;
         }
 
-        while (DataAvailable == ReplyPending && Timer() - start < TCPReplyTimeout) ProcessSystemEvents();
+        // The loop sleeps until the reply's callback has run or the time is up.
+        ProcessSystemEventsUntil(TCPReplyTimeout - (Timer() - start), [] { return DataAvailable != ReplyPending; });
         disarm();
 
         switch (DataAvailable) {

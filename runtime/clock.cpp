@@ -1,5 +1,7 @@
 #include "runtime/clock.h"
 
+#include "runtime/ui/model.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -32,7 +34,10 @@ void setClock(Clock* c) { current = c ? c : &systemClock; }
 
 }  // namespace rt
 
-void Delay(double seconds) { rt::clock().sleepFor(seconds); }
+void Delay(double seconds) {
+    rt::ui::flushView();   // what changed before is on the screen while it waits
+    rt::clock().sleepFor(seconds);
+}
 double Timer() { return rt::clock().monotonic(); }
 
 namespace rt {

@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libxkbcommon-dev nlohmann-json3-dev libxlsxwriter-dev
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the TCP benchmark's peer: libmodbus as an independent Modbus/TCP client
+  libmodbus-dev
   # peers: the device simulator and scripted peers
   python3 python3-pymodbus python3-serial python3-asn1crypto python3-openpyxl
   # help files, view tests, print checks, time zones, network namespaces

@@ -1,11 +1,15 @@
-// Figures of the Modbus/TCP link, printed for a person to read:
+// Figures of the Modbus/TCP link, printed for a person to read. The link
+// waits through the pump the program uses: the Qt view is started (on Qt's
+// offscreen platform when there is no DISPLAY), so every wait runs Qt's loop.
 //
 // 1. CPU time of this process while one Read waits 1.9 s for a delayed
-//    reply (the fault peer, --fault late), as a share of the wall time. The
-//    wait blocks in the event loop; it should stay well under 2 %.
-// 2. 1000 ReadMeasurands round trips through Read against the simulator
-//    (acting as a gateway) on loopback, beside a plain socket client sending
-//    the same frames on one connection; the ratio should be at most 1.2.
+//    reply (the fault peer, --fault late), as a share of the wall time; aim
+//    under 0.5 %.
+// 2. ReadMeasurands round trips through Read against the simulator (acting
+//    as a gateway) on loopback, beside libmodbus (modbus_read_registers) and
+//    a plain socket client sending the same frames, alternating in rounds on
+//    one connection each; time and CPU per round trip. Aim: the link at most
+//    1.1 x libmodbus.
 //
 //   build/bench/tcp/bench_tcp [round trips]
 #include <arpa/inet.h>
@@ -21,10 +25,18 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef KOLV_HAVE_LIBMODBUS
+#include <modbus.h>
+#endif
+
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
+#ifdef KOLV_BENCH_QT
+#include "runtime/qt/view.h"
+#endif
+#include "runtime/ui/userint.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
 
@@ -64,8 +76,8 @@ int waitShare() {
         const auto t0 = Clock::now();
         const int ok = Read(Lese, ReadDevStatus, 0);
         const double wall = since(t0), cpu = cpuSeconds() - c0;
-        std::printf("  run %d: result %d, wall %.3f s, cpu %.4f s, share %.2f %%\n", i + 1, ok, wall, cpu,
-                    100.0 * cpu / wall);
+        std::printf("  run %d: result %d, wall %.3f s, cpu %.4f s, share %.3f %% (aim < 0.5 %%)\n", i + 1, ok, wall,
+                    cpu, 100.0 * cpu / wall);
     }
     CloseTCPConnection(AllTCPSlots);
     return 0;
@@ -115,33 +127,72 @@ int roundTrips(int count) {
     if (fd < 0) return 1;
     for (int i = 0; i < 20; ++i) plainRoundTrip(fd, req, 12, 141);
 
-    // Alternate the two in rounds, so a drift of the simulator counts for both.
+#ifdef KOLV_HAVE_LIBMODBUS
+    modbus_t* mb = modbus_new_tcp(sim->host().c_str(), sim->port());
+    if (!mb || modbus_connect(mb) != 0) {
+        std::fprintf(stderr, "libmodbus: cannot connect\n");
+        return 1;
+    }
+    modbus_set_slave(mb, 1);
+    uint16_t regs[0x42];
+    for (int i = 0; i < 20; ++i) modbus_read_registers(mb, 0x63, 0x42, regs);
+#endif
+
+    // Alternate in rounds, so a drift of the simulator counts for all.
+    struct Figure {
+        double wall = 0, cpu = 0;
+        int failed = 0;
+    } link, lib, plain;
+    auto timed = [](Figure& f, int n, const auto& one) {
+        const double c0 = cpuSeconds();
+        const auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) f.failed += one() ? 0 : 1;
+        f.wall += since(t0);
+        f.cpu += cpuSeconds() - c0;
+    };
     constexpr int Rounds = 5;
-    double link = 0, plain = 0;
-    int failed = 0, plainFailed = 0;
     for (int r = 0; r < Rounds; ++r) {
         const int n = count / Rounds + (r < count % Rounds ? 1 : 0);
-        auto t0 = Clock::now();
-        for (int i = 0; i < n; ++i) failed += Read(Lese, ReadMeasurands, 0) ? 0 : 1;
-        link += since(t0);
-        t0 = Clock::now();
-        for (int i = 0; i < n; ++i) plainFailed += plainRoundTrip(fd, req, 12, 141) ? 0 : 1;
-        plain += since(t0);
+        timed(link, n, [] { return Read(Lese, ReadMeasurands, 0) != 0; });
+#ifdef KOLV_HAVE_LIBMODBUS
+        timed(lib, n, [&] { return modbus_read_registers(mb, 0x63, 0x42, regs) == 0x42; });
+#endif
+        timed(plain, n, [&] { return plainRoundTrip(fd, req, 12, 141); });
     }
     close(fd);
+#ifdef KOLV_HAVE_LIBMODBUS
+    modbus_close(mb);
+    modbus_free(mb);
+#endif
     CloseTCPConnection(AllTCPSlots);
 
-    std::printf("%d ReadMeasurands round trips against the simulator on loopback:\n", count);
-    std::printf("  Read over the link:   %.3f s (%.1f us each), %d failed\n", link, 1e6 * link / count, failed);
-    std::printf("  plain socket client:  %.3f s (%.1f us each), %d failed\n", plain, 1e6 * plain / count,
-                plainFailed);
-    std::printf("  ratio link / plain:   %.3f\n", link / plain);
+    std::printf("%d ReadMeasurands round trips against the simulator on loopback (time and CPU each):\n", count);
+    auto line = [count](const char* what, const Figure& f) {
+        std::printf("  %-26s %.3f s (%.1f us, cpu %.1f us), %d failed\n", what, f.wall, 1e6 * f.wall / count,
+                    1e6 * f.cpu / count, f.failed);
+    };
+    line("Read over the link (Qt):", link);
+#ifdef KOLV_HAVE_LIBMODBUS
+    line("libmodbus:", lib);
+    std::printf("  ratio link / libmodbus:    %.3f (aim <= 1.1)\n", link.wall / lib.wall);
+#else
+    std::printf("  libmodbus: not built (libmodbus-dev missing)\n");
+#endif
+    line("plain socket client:", plain);
+    std::printf("  ratio link / plain:        %.3f\n", link.wall / plain.wall);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KOLV_BENCH_QT
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (InitCVIRTEEx(0, argv, 0) != 1) return 1;   // the Qt pump, as in the program
+#else
+    (void)argv;
+    std::printf("built without the Qt view: the link waits through the poll() pump\n");
+#endif
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     int rc = waitShare();
     rc |= roundTrips(count > 0 ? count : 1000);

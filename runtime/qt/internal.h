@@ -81,6 +81,8 @@ private:
 CtrlView buildControl(PanelWidget* pw, const Control& c);
 void updateControl(PanelWidget* pw, const Control& c, CtrlView& v);
 void destroyControl(CtrlView& v);
+// Tells a list box's widget where the model's rows changed (list.cpp).
+void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count);
 // Key codes of the model (character or VAL_*_VKEY) from a Qt key event; 0 when none.
 int modelKey(const class QKeyEvent* e);
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ namespace {
 
 // Waits in Qt's event loop: user input reaches the model through postInput
 // while Qt handles its events here; the wait ends at the deadline, on a
-// readable fd or as soon as input has been posted.
+// readable fd or as soon as input has been posted. The socket notifiers and
+// the deadline timer are kept from one wait to the next (a notifier per fd
+// the loop watches, made once; a wait only enables them), so waiting costs
+// no set-up and the process sleeps in Qt until something happens.
 class QtPump : public rt::Pump {
 public:
     void wait(double maxSeconds, const std::vector<int>& fds) override {
@@ -42,24 +46,43 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             return;
         }
-        bool woken = false;
-        std::vector<std::unique_ptr<QSocketNotifier>> notes;
+        woken_ = false;
+        keepOnly(fds);
         for (int fd : fds) {
-            auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-            QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [&woken, raw = n.get()] {
-                woken = true;
-                raw->setEnabled(false);   // level-triggered: the loop reads it
-            });
-            notes.push_back(std::move(n));
+            auto& n = notes_[fd];
+            if (!n) {
+                n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+                QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [this, raw = n.get()] {
+                    woken_ = true;
+                    raw->setEnabled(false);   // level-triggered: the loop reads it
+                });
+            }
+            n->setEnabled(true);
         }
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &deadline, [&woken] { woken = true; });
-        deadline.start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
-        while (!woken && !rt::ui::inputPending())
+        if (!deadline_) {
+            deadline_ = std::make_unique<QTimer>();
+            deadline_->setSingleShot(true);
+            deadline_->setTimerType(Qt::PreciseTimer);
+            QObject::connect(deadline_.get(), &QTimer::timeout, deadline_.get(), [this] { woken_ = true; });
+        }
+        deadline_->start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
+        while (!woken_ && !rt::ui::inputPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        deadline_->stop();
+        for (auto& [fd, n] : notes_) n->setEnabled(false);
     }
+
+private:
+    // Drops the notifiers of fds no longer watched (their fd may be closed).
+    void keepOnly(const std::vector<int>& fds) {
+        for (auto it = notes_.begin(); it != notes_.end();) {
+            if (std::find(fds.begin(), fds.end(), it->first) == fds.end()) it = notes_.erase(it);
+            else ++it;
+        }
+    }
+    std::map<int, std::unique_ptr<QSocketNotifier>> notes_;
+    std::unique_ptr<QTimer> deadline_;
+    bool woken_ = false;
 };
 
 QWidget* dialogParent() {

@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "runtime/qt/internal.h"
 #include "runtime/qt/view.h"
@@ -136,6 +138,7 @@ public:
     int printPanel(const rt::ui::PrintRequest& req) override {
         PanelWidget* w = find(req.panel);
         if (!w) return UIE_BAD_PANEL;
+        flush();
         return printPanelWidget(w, req);
     }
     // Drops the windows of panels the model no longer has (after resetAll,
@@ -150,8 +153,19 @@ public:
         auto it = panels_.find(h);
         return it == panels_.end() ? nullptr : it->second.data();
     }
+    // Copies every control changed since the last flush into its widget and
+    // paints them, one repaint per window; dispatches nothing.
+    void flush() override;
+    void rowsChanged(int panel, int ctrl, Rows what, int first, int count) override {
+        PanelWidget* w = find(panel);
+        if (!w) return;
+        auto it = w->ctrls.find(ctrl);
+        if (it != w->ctrls.end() && it->second.kind == Kind::ListBox && it->second.body)
+            listRowsChanged(it->second.body, what, first, count);
+    }
 
 private:
+    void markDirty(PanelWidget* w, int ctrl);
     PanelWidget* ensure(int h);
     void sync(int h);
     void place(PanelWidget* w, const Panel& p);
@@ -161,16 +175,24 @@ private:
     void discard(int h);
     std::map<int, QPointer<PanelWidget>> panels_;
     bool waitCursor_ = false;
+    std::set<std::pair<int, int>> dirty_;   // (panel, control) changed since the last flush
+    QElapsedTimer sinceFlush_;
+    bool flushing_ = false;
 };
 
-constexpr qint64 kTablePaintMs = 40;
+// While the program changes controls without returning to the loop (a long
+// fill), what changed is painted at most this often.
+constexpr qint64 kInterimPaintMs = 40;
 
 QtView& theView() {
     static QtView v;
     return v;
 }
 
-PanelWidget* panelWidgetOf(int panel) { return theView().find(panel); }
+PanelWidget* panelWidgetOf(int panel) {
+    theView().flush();
+    return theView().find(panel);
+}
 rt::ui::View* qtView() {
     theView().purge();
     return &theView();
@@ -266,6 +288,7 @@ void QtView::sync(int h) {
 // Paints a panel that just appeared before the program goes on, processing
 // only paint and expose events (never user input: no callback can run).
 void QtView::showNow(PanelWidget* w) {
+    flush();
     QWidget* win = w->window();
     gShowing = true;
     if (QWindow* wh = win->windowHandle()) {
@@ -313,8 +336,7 @@ void QtView::buildMenu(PanelWidget* w) {
     }
     if (w->menu) {
         w->menu->hide();
-        w->menu->setParent(nullptr);
-        w->menu->deleteLater();
+        delete w->menu.data();
         w->menu = nullptr;
     }
     w->menuActions.clear();
@@ -384,8 +406,44 @@ void QtView::discard(int h) {
     // Child panels still inside it are gone from the model already.
     for (auto& [ch, cw] : panels_)
         if (cw && cw->parentWidget() == w.data()) cw->setParent(nullptr);
+    for (auto d = dirty_.lower_bound({h, 0}); d != dirty_.end() && d->first == h;) d = dirty_.erase(d);
     w->hide();
-    w->deleteLater();
+    // Freed now: the program never runs the Qt loop that a deferred delete
+    // waits for, and no widget's own event handler is on the stack here
+    // (widgets only post input; callbacks run from the model's loop).
+    delete w.data();
+}
+
+void QtView::markDirty(PanelWidget* w, int ctrl) {
+    if (dirty_.empty()) sinceFlush_.start();
+    dirty_.insert({w->handle(), ctrl});
+    // A long run of changes without a return to the loop still shows.
+    if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
+}
+
+void QtView::flush() {
+    if (flushing_ || dirty_.empty()) return;
+    flushing_ = true;
+    auto dirty = std::move(dirty_);
+    dirty_.clear();
+    std::set<QWidget*> windows;
+    for (auto [panel, ctrl] : dirty) {
+        PanelWidget* w = find(panel);
+        const Control* c = rt::ui::control(panel, ctrl);
+        if (!w || !c) continue;
+        auto it = w->ctrls.find(ctrl);
+        if (it == w->ctrls.end()) continue;
+        updateControl(w, *c, it->second);
+        if (!w->isVisible()) continue;
+        if (QWidget* b = it->second.body; b && b->isVisible()) b->update();
+        if (it->second.label && it->second.label->isVisible()) it->second.label->update();
+        windows.insert(w->window());
+    }
+    // One synchronous paint per window (all its updated regions, one flush to
+    // the screen), so what changed shows also when the program blocks next.
+    for (QWidget* win : windows) QCoreApplication::sendPostedEvents(win, QEvent::UpdateRequest);
+    sinceFlush_.start();
+    flushing_ = false;
 }
 
 void QtView::changed(Change what, int panel, int ctrl) {
@@ -447,38 +505,15 @@ void QtView::changed(Change what, int panel, int ctrl) {
             destroyControl(it->second);
             w->ctrls.erase(it);
         }
+        dirty_.erase({panel, ctrl});
         return;
     }
     case Change::ControlValue: case Change::ControlAttr: case Change::ControlItems: {
         PanelWidget* w = ensure(panel);
         const Control* c = rt::ui::control(panel, ctrl);
         if (!w || !c) return;
-        auto it = w->ctrls.find(ctrl);
-        if (it == w->ctrls.end()) it = w->ctrls.emplace(ctrl, buildControl(w, *c)).first;
-        updateControl(w, *c, it->second);
-        // Shown at once, also when the program blocks next (Delay, serial I/O).
-        // A table filled cell by cell (hundreds of calls in a row) is painted
-        // at most every kTablePaintMs; the changes in between are painted with
-        // the next one or when the loop next runs.
-        if (w->isVisible()) {
-            if (QWidget* b = it->second.body; b && b->isVisible()) {
-                if (c->kind == Kind::Table) {
-                    static QElapsedTimer clock;
-                    if (!clock.isValid()) clock.start();
-                    const qint64 now = clock.elapsed();
-                    const QVariant last = b->property("kolvPaintedAt");
-                    if (last.isValid() && now - last.toLongLong() < kTablePaintMs) {
-                        b->update();
-                    } else {
-                        b->setProperty("kolvPaintedAt", now);
-                        b->repaint();
-                    }
-                } else {
-                    b->repaint();
-                }
-            }
-            if (it->second.label && it->second.label->isVisible()) it->second.label->repaint();
-        }
+        if (!w->ctrls.count(ctrl)) w->ctrls.emplace(ctrl, buildControl(w, *c));
+        markDirty(w, ctrl);
         return;
     }
     case Change::MenuBar: {

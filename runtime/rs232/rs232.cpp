@@ -1,5 +1,7 @@
 #include "runtime/rs232/rs232.h"
 
+#include "runtime/ui/model.h"
+
 // Dispatch of the serial calls to the installed backend. The machine's own
 // backend lives in rs232_termios.cpp.
 
@@ -25,7 +27,14 @@ int SetComTime(int port, double timeoutSeconds) { return rt::comBackend().setTim
 int SetCTSMode(int port, int mode) { return rt::comBackend().setCtsMode(port, mode); }
 int FlushInQ(int port) { return rt::comBackend().flushIn(port); }
 int FlushOutQ(int port) { return rt::comBackend().flushOut(port); }
-int ComWrt(int port, const char* buffer, int count) { return rt::comBackend().write(port, buffer, count); }
-int ComRd(int port, char* buffer, int count) { return rt::comBackend().read(port, buffer, count); }
+// Both block until done or timed out: what changed before is shown first.
+int ComWrt(int port, const char* buffer, int count) {
+    rt::ui::flushView();
+    return rt::comBackend().write(port, buffer, count);
+}
+int ComRd(int port, char* buffer, int count) {
+    rt::ui::flushView();
+    return rt::comBackend().read(port, buffer, count);
+}
 int GetOutQLen(int port) { return rt::comBackend().outQueueLength(port); }
 int ComSetEscape(int port, int escapeCode) { return rt::comBackend().escape(port, escapeCode); }

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "runtime/ui/loop.h"
+#include "runtime/ui/model.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int ConnectToTCPServer(unsigned* handle, unsigned port, const char* host, tcpFun
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1) return TCP_ERR_BAD_HOST;
+    rt::ui::flushView();   // the connect blocks: what changed before is shown first
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return TCP_ERR_RESOURCES;

@@ -45,6 +45,12 @@ bool valuesEqual(const Value& a, const Value& b) {
     return x == y;
 }
 
+bool itemValueEquals(const Item& it, const Value& v) {
+    if (!it.valueIsLabel) return valuesEqual(it.value, v);
+    const std::string* s = std::get_if<std::string>(&v);
+    return s && *s == it.label;
+}
+
 std::string valueText(const Value& v) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
     if (auto i = std::get_if<int>(&v)) return std::to_string(*i);
@@ -78,7 +84,7 @@ int setValue(Control& c, const Value& v) {
     }
     if (isListKind(c.kind)) {
         for (std::size_t i = 0; i < c.items.size(); ++i) {
-            if (valuesEqual(c.items[i].value, v)) {
+            if (itemValueEquals(c.items[i], v)) {
                 c.index = static_cast<int>(i);
                 return 0;
             }
@@ -244,7 +250,7 @@ int getCtrlVal(int panel, int ctrl, Value& out, DataType) {
     if (!c) return err;
     if (isListKind(c->kind)) {
         if (c->index < 0 || c->index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
-        out = c->items[static_cast<std::size_t>(c->index)].value;
+        out = c->items[static_cast<std::size_t>(c->index)].itemValue();
         return 0;
     }
     if (c->kind == Kind::Table || c->kind == Kind::Graph || c->kind == Kind::Timer ||
@@ -391,7 +397,7 @@ int insertListItem(int panel, int ctrl, int index, const char* label, Value v) {
     if (index < 0 || index > n) index = n;
     Item it;
     it.label = label ? label : "";
-    it.value = std::move(v);
+    it.setValue(std::move(v));
     if (c->kind == Kind::Tree) {
         // A list-style insert on a tree adds a top-level item.
         it.level = 0;
@@ -401,7 +407,7 @@ int insertListItem(int panel, int ctrl, int index, const char* label, Value v) {
     c->items.insert(c->items.begin() + index, std::move(it));
     if (c->index < 0) c->index = 0;
     else if (index <= c->index && static_cast<int>(c->items.size()) > 1) ++c->index;
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Inserted, index, 1);
     return index;
 }
 
@@ -411,8 +417,8 @@ int replaceListItem(int panel, int ctrl, int index, const char* label, Value v) 
     if (!c) return err;
     if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
     c->items[static_cast<std::size_t>(index)].label = label ? label : "";
-    c->items[static_cast<std::size_t>(index)].value = std::move(v);
-    notify(Change::ControlItems, panel, ctrl);
+    c->items[static_cast<std::size_t>(index)].setValue(std::move(v));
+    notifyRows(panel, ctrl, View::Rows::Changed, index, 1);
     return 0;
 }
 
@@ -421,7 +427,7 @@ int getValueFromIndex(int panel, int ctrl, int index, Value& out, DataType) {
     Control* c = listCtrl(panel, ctrl, &err);
     if (!c) return err;
     if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
-    out = c->items[static_cast<std::size_t>(index)].value;
+    out = c->items[static_cast<std::size_t>(index)].itemValue();
     return 0;
 }
 
@@ -430,7 +436,7 @@ int getIndexFromValue(int panel, int ctrl, int* index, Value v) {
     Control* c = listCtrl(panel, ctrl, &err);
     if (!c) return err;
     for (std::size_t i = 0; i < c->items.size(); ++i) {
-        if (valuesEqual(c->items[i].value, v)) {
+        if (itemValueEquals(c->items[i], v)) {
             if (index) *index = static_cast<int>(i);
             return 0;
         }
@@ -546,7 +552,7 @@ int ClearListCtrl(int panel, int ctrl) {
     c->items.clear();
     c->index = -1;
     c->firstVisible = 0;
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Reset, 0, 0);
     return 0;
 }
 
@@ -568,7 +574,7 @@ int DeleteListItem(int panel, int ctrl, int index, int count) {
             else if (it.parent >= index) it.parent = -1, it.level = 0;
         }
     }
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Removed, index, count);
     return 0;
 }
 
@@ -586,7 +592,7 @@ int CheckListItem(int panel, int ctrl, int index, int checked) {
     if (!c) return err;
     if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
     c->items[static_cast<std::size_t>(index)].checked = checked != 0;
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Changed, index, 1);
     return 0;
 }
 

@@ -56,6 +56,8 @@ Control* liveCtrl(int panel, int ctrl, int* err);
 MenuBar* liveMenuBar(int handle);
 
 void notify(Change what, int panel, int ctrl = 0);
+// Tells the view where a control's items changed, then notifies ControlItems.
+void notifyRows(int panel, int ctrl, View::Rows what, int first, int count);
 void freeGraveIfIdle();
 void activate(int panel);
 void recomputeActive();
@@ -67,6 +69,7 @@ int setIndex(Control& c, int index);
 // height shows, and keeps the first row within the items.
 void keepActiveInView(Control& c);
 bool valuesEqual(const Value& a, const Value& b);
+bool itemValueEquals(const Item& it, const Value& v);
 std::string valueText(const Value& v);
 void restartTimer(Control& c);
 bool isNumber(const Value& v);

@@ -331,6 +331,7 @@ bool dispatchFds() {
 
 bool stepOnce() {
     auto& s = st();
+    flushView();   // back in the loop: what changed is painted, once
     if (ls().pump) ls().pump->wait(0, watchedFds());
     if (!s.deferred.empty()) {
         auto [fn, data] = s.deferred.front();
@@ -462,6 +463,20 @@ int ProcessSystemEvents() {
         while (n < limit && rt::stepOnce()) ++n;
     }
     return 0;
+}
+
+bool ProcessSystemEventsUntil(double seconds, const std::function<bool()>& done) {
+    rt::Clock& clk = rt::clock();
+    const double end = clk.monotonic() + std::max(0.0, seconds);
+    for (;;) {
+        if (done && done()) return true;
+        const double now = clk.monotonic();
+        if (now >= end) return false;
+        // A fake clock moves in short steps here, so a real peer on a watched
+        // fd still gets its time to answer (see waitIdle).
+        const double until = clk.isFake() ? std::min(end, now + rt::kBriefWait) : end;
+        if (rt::runLoop(until, done)) return true;
+    }
 }
 
 int PostDeferredCall(DeferredCallbackPtr fn, void* data) {

@@ -45,6 +45,11 @@ void notify(Change what, int panel, int ctrl) {
     if (st().view) st().view->changed(what, panel, ctrl);
 }
 
+void notifyRows(int panel, int ctrl, View::Rows what, int first, int count) {
+    if (st().view) st().view->rowsChanged(panel, ctrl, what, first, count);
+    notify(Change::ControlItems, panel, ctrl);
+}
+
 void freeGraveIfIdle() {
     if (st().callbackDepth == 0) {
         st().panelGrave.clear();
@@ -174,6 +179,9 @@ bool acceptsInput(int panel) {
 
 void setView(View* v) { st().view = v; }
 View* view() { return st().view; }
+void flushView() {
+    if (st().view) st().view->flush();
+}
 void setDialogs(Dialogs* d) { st().dialogs = d; }
 Dialogs* dialogs() { return st().dialogs; }
 const std::vector<PrintRequest>& printRequests() { return st().prints; }
@@ -551,6 +559,7 @@ int RemovePopup(int all) {
 
 int MessagePopup(const char* title, const char* text) {
     std::string t = title ? title : "", x = text ? text : "";
+    flushView();   // the popup waits for its answer: what changed before is shown
     if (Dialogs* d = st().dialogs)
         d->message(t, x);
     else
@@ -574,6 +583,7 @@ int FileSelectPopupStr(const char* defaultDir, const char* defaultFile, const ch
     path.clear();
     Dialogs* d = st().dialogs;
     if (!d) return VAL_NO_FILE_SELECTED;
+    flushView();
     int res = d->selectFile(r, path);
     if (res <= 0) path.clear();
     return res;

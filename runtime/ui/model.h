@@ -62,12 +62,21 @@ std::optional<Kind> kindFromName(const std::string& name);
 // A ring, list-box or tree item.
 struct Item {
     std::string label;
-    Value value = 0;
+    Value value = 0;        // read with itemValue(); see setValue
+    bool valueIsLabel = false;   // the value is the label's text, kept once (as the label)
     bool checked = false;   // list boxes and trees with check marks
     int level = 0;          // trees: 0 = top level
     int parent = -1;        // trees: index of the parent item, -1 at top level
     std::string tag;        // trees
     std::map<int, Value> attrs;  // other item attributes by number (image 1959, colours, 647 ...)
+
+    Value itemValue() const { return valueIsLabel ? Value(label) : value; }
+    // Sets the value after the label: a text equal to the label is not kept twice.
+    void setValue(Value v) {
+        const std::string* s = std::get_if<std::string>(&v);
+        valueIsLabel = s && *s == label;
+        value = valueIsLabel ? Value(0) : std::move(v);
+    }
 };
 
 struct Cell {
@@ -245,9 +254,10 @@ struct PrintRequest {
     std::vector<Ctrl> controls;          // every control, with its shown text
 };
 
-// The view is told of every change synchronously, so it can repaint before a
-// blocking call (Delay, serial I/O) runs: DisplayPanel, InstallPopup, SetCtrlVal
-// and SetCtrlAttribute all call changed() before they return. changed() must
+// The view is told of every change synchronously: DisplayPanel, InstallPopup,
+// SetCtrlVal and SetCtrlAttribute all call changed() before they return. A
+// control's change may only be marked there and shown at the next flush()
+// (the loop's next wait, or a call that blocks without events). changed() must
 // not change the model nor dispatch callbacks; reading it is fine.
 class View {
 public:
@@ -256,9 +266,21 @@ public:
     // Carries out a print request; returns 0 or a negative error. The model has
     // already recorded the request (printRequests()).
     virtual int printPanel(const PrintRequest&) { return 0; }
+    // Shows every change told so far (the view may gather them and paint
+    // later); dispatches no callback.
+    virtual void flush() {}
+    // Where the items of a ring, list box or tree changed, told right after
+    // the change and before its ControlItems: rows first .. first + count - 1
+    // (Reset: any number of rows; count is the new number).
+    enum class Rows { Inserted, Removed, Changed, Reset };
+    virtual void rowsChanged(int /*panel*/, int /*ctrl*/, Rows /*what*/, int /*first*/, int /*count*/) {}
 };
 void setView(View* v);   // nullptr: headless
 View* view();
+// Shows on the screen what changed so far. The loop calls it whenever it
+// waits, and so does every call that blocks without events (Delay, serial
+// I/O, a blocking connect, a datagram receive, a popup's wait).
+void flushView();
 
 // MessagePopup and FileSelectPopup go through this; the Qt view and the test
 // driver each install one. Without one, MessagePopup writes to stderr and

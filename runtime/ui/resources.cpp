@@ -235,12 +235,12 @@ void parseControl(const json& j, Control& c, const json* texts) {
             Item item;
             if (e.is_string()) {
                 item.label = fromUtf8(e.get<std::string>());
-                item.value = c.dataType == DataType::String ? Value(item.label)
-                             : c.dataType == DataType::Int ? Value(i) : Value(static_cast<double>(i));
+                item.setValue(c.dataType == DataType::String ? Value(item.label)
+                              : c.dataType == DataType::Int ? Value(i) : Value(static_cast<double>(i)));
             } else {
                 item.label = txt(e, "label");
-                item.value = e.contains("value") ? parseValue(e.at("value"), c.dataType)
-                             : c.dataType == DataType::String ? Value(item.label) : Value(i);
+                item.setValue(e.contains("value") ? parseValue(e.at("value"), c.dataType)
+                              : c.dataType == DataType::String ? Value(item.label) : Value(i));
                 item.checked = e.value("checked", false);
             }
             ++i;

@@ -330,7 +330,7 @@ bool Driver::exists(int panel) const { return rt::ui::panel(panel) != nullptr; }
 std::vector<std::pair<std::string, Value>> Driver::items(int panel, int ctrl) const {
     std::vector<std::pair<std::string, Value>> v;
     if (auto c = rt::ui::control(panel, ctrl))
-        for (auto& it : c->items) v.emplace_back(toUtf8(it.label), read(it.value));
+        for (auto& it : c->items) v.emplace_back(toUtf8(it.label), read(it.itemValue()));
     return v;
 }
 std::vector<std::string> Driver::itemLabels(int panel, int ctrl) const {

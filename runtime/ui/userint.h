@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -449,6 +450,11 @@ int QuitUserInterface(int code);
 // Runs what is pending (input, deferred calls, timer ticks, fd callbacks);
 // when nothing is pending, waits a few ms at most for the next event.
 int ProcessSystemEvents();
+// Runs the loop (callbacks included) until done() answers true or `seconds`
+// have passed, sleeping while nothing happens: it wakes only for a readable
+// fd, a due timer, user input or the deadline. Returns done()'s last answer.
+// A wait for a reply uses it instead of calling ProcessSystemEvents in a loop.
+bool ProcessSystemEventsUntil(double seconds, const std::function<bool()>& done);
 // Runs fn(data) later from the loop.
 int PostDeferredCall(DeferredCallbackPtr fn, void* data);
 // wait 1: processes events until a commit arrives that the user made on the

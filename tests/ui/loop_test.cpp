@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/clock.h"
@@ -332,6 +333,81 @@ TEST(LoopRealClock, ProcessSystemEventsDoesNotSpin) {
     double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     EXPECT_LT(cpu, 0.15);       // mostly asleep
     EXPECT_LT(calls, 1000);     // each call waited about 2 ms
+}
+
+// A peer's reply on a pipe the loop watches.
+struct ReplyPipe {
+    ReplyPipe() {
+        if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
+        id = rt::watchFd(fds[0], [this] {
+            char c;
+            if (::read(fds[0], &c, 1) == 1) replied = true;
+        });
+    }
+    ~ReplyPipe() {
+        rt::unwatchFd(id);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    void answer() { (void)!::write(fds[1], "x", 1); }
+    int fds[2];
+    int id = 0;
+    bool replied = false;
+};
+
+// A wait for a reply sleeps in the loop until the reply's fd is readable or
+// the deadline passes: it looks at its condition only when something woke it
+// (a silent peer costs a few passes, not one every few ms).
+TEST(LoopRealClock, WaitForAReplySleepsUntilTheFdOrTheDeadline) {
+    rt::test::Driver ui;
+    ReplyPipe pipe;
+    bool& replied = pipe.replied;
+    struct Case {
+        const char* what;
+        int answerAfterMs;   // < 0: the peer stays silent
+        bool done;
+    };
+    for (const Case& k : {Case{"reply after 100 ms", 100, true}, Case{"silent peer", -1, false}}) {
+        SCOPED_TRACE(k.what);
+        replied = false;
+        int looks = 0;
+        std::thread peer;
+        if (k.answerAfterMs >= 0)
+            peer = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(k.answerAfterMs));
+                pipe.answer();
+            });
+        auto t0 = std::chrono::steady_clock::now();
+        bool done = ProcessSystemEventsUntil(0.4, [&] {
+            ++looks;
+            return replied;
+        });
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (peer.joinable()) peer.join();
+        EXPECT_EQ(done, k.done);
+        if (k.done) EXPECT_LT(took, 0.35);
+        else EXPECT_GE(took, 0.4);
+        EXPECT_LT(looks, 12) << "the wait woke up without cause";
+    }
+}
+
+// With the fake clock the wait still gives a real peer time to answer: the
+// fake time moves in short steps while an fd is watched.
+TEST_F(Loop, WaitForAReplyOnTheFakeClockSeesARealPeer) {
+    ReplyPipe pipe;
+    bool& replied = pipe.replied;
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pipe.answer();
+    });
+    const double f0 = Timer();
+    EXPECT_TRUE(ProcessSystemEventsUntil(5.0, [&] { return replied; }));
+    peer.join();
+    EXPECT_LT(Timer() - f0, 5.0);
+    // Nobody answers: the deadline passes on the fake clock.
+    replied = false;
+    EXPECT_FALSE(ProcessSystemEventsUntil(0.5, [&] { return replied; }));
+    EXPECT_GE(Timer() - f0, 0.5);
 }
 
 // A live window polling on its timer costs next to no CPU between ticks.

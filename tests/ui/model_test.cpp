@@ -238,6 +238,21 @@ TEST_F(Model, RingsAndListsByValueAndIndex) {
     std::string val;
     GetValueFromIndex(p, l, 1, val);
     EXPECT_EQ(val, "line b");
+    // A text value equal to its label is found and read back like any other,
+    // also after the label or the value alone changed.
+    ReplaceListItem(p, l, 0, "line A", "line a");
+    GetValueFromIndex(p, l, 0, val);
+    EXPECT_EQ(val, "line a");
+    EXPECT_EQ(GetIndexFromValue(p, l, &idx, "line b"), 0);
+    EXPECT_EQ(idx, 1);
+    EXPECT_LT(GetIndexFromValue(p, l, &idx, "line A"), 0);
+    EXPECT_EQ(SetCtrlVal(p, l, "line b"), 0);
+    char cur[16] = "";
+    EXPECT_EQ(GetCtrlVal(p, l, cur), 0);
+    EXPECT_STREQ(cur, "line b");
+    ReplaceListItem(p, l, 1, "line b", "other");
+    GetValueFromIndex(p, l, 1, val);
+    EXPECT_EQ(val, "other");
     // Height follows the visible lines and the text size.
     SetCtrlAttribute(p, l, ATTR_TEXT_POINT_SIZE, 12);
     SetCtrlAttribute(p, l, ATTR_VISIBLE_LINES, 10);

@@ -5,7 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -225,10 +225,10 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
     SetGraphCursor(panel, graph, 2, 1.5, 2.5);
     DisplayPanel(panel);
 
-    auto* lw = widget<QListWidget>(list);
-    ASSERT_EQ(lw->count(), 2);
-    EXPECT_EQ(lw->item(0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
+    auto* lw = widget<QListView>(list);
+    ASSERT_EQ(lw->model()->rowCount(), 2);
+    EXPECT_EQ(lw->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(lw->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     auto* tw = widget<QTableWidget>(table);
     ASSERT_EQ(tw->rowCount(), 2);
     ASSERT_EQ(tw->columnCount(), 3);
@@ -238,7 +238,7 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
     EXPECT_EQ(tw->verticalHeaderItem(0)->text(), "U12max");
 
     // The user picks list line 2: a value-changed event with the new index.
-    QRect r1 = lw->visualItemRect(lw->item(1));
+    QRect r1 = lw->visualRect(lw->model()->index(1, 0));
     ASSERT_TRUE(lw->viewport()->rect().contains(r1.center())) << r1.y() << " " << lw->viewport()->height();
     QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, r1.center());
     rt::dispatchPending();

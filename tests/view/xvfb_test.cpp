@@ -11,9 +11,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "runtime/ui/resources.h"
+#include "runtime/clock.h"
 #include "support.h"
 
 namespace {
@@ -44,8 +46,9 @@ TEST_F(Xvfb, ScreenshotOfAPanelIsNotBlank) {
         for (int x = 0; x < shot.width(); ++x) seen.insert(shot.pixel(x, y));
     EXPECT_GT(seen.size(), 3u) << "the screenshot is blank";
 
-    // A value set by code is on the screen before the program goes on
-    // (no event processing in between, as before a blocking serial exchange).
+    // A value set by code is on the X server's screen while the program
+    // blocks next (a Delay, as before a blocking serial exchange), though no
+    // event is processed in between.
     int busy = NewPanel(0, "Please wait", 300, 300, 80, 300);
     int msg = NewCtrl(busy, CTRL_TEXT_MSG, "", 20, 20);
     SetCtrlAttribute(busy, msg, ATTR_WIDTH, 260);
@@ -53,10 +56,21 @@ TEST_F(Xvfb, ScreenshotOfAPanelIsNotBlank) {
     QWidget* bw = rt::qt::panelWidget(busy);
     QRect br(bw->mapToGlobal(QPoint(0, 0)), bw->size());
     QImage before = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage();
+    struct ProbeClock : rt::SystemClock {
+        std::function<void()> onSleep;
+        void sleepFor(double s) override {
+            onSleep();
+            rt::SystemClock::sleepFor(s);
+        }
+    } clock;
+    QImage during;
+    clock.onSleep = [&] { during = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage(); };
+    rt::setClock(&clock);
     SetCtrlVal(busy, msg, "Reading device 1 of 3");
-    QImage after = screen->grabWindow(0, br.x(), br.y(), br.width(), br.height()).toImage();
-    after.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-busy.png");
-    EXPECT_NE(before, after) << "the new text was not painted at once";
+    Delay(0.01);
+    rt::setClock(nullptr);
+    during.save(QString(KOLV_BINARY_DIR) + "/tests/view/xvfb-busy.png");
+    EXPECT_NE(before, during) << "the new text was not on the screen during the Delay";
 }
 
 // Dark pixels in a part of the screen.

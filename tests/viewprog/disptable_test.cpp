@@ -168,6 +168,7 @@ TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
         EXPECT_EQ(t->currentRow(), 3);
         // A selection set by code is the one the table shows.
         SetTableSelection(dispmode, DispTable, MakeRect(5, 2, 2, 3));
+        rt::ui::flushView();   // what the loop does when it next runs
         auto ranges = t->selectedRanges();
         ASSERT_EQ(ranges.size(), 1);
         EXPECT_EQ(ranges[0].topRow(), 4);

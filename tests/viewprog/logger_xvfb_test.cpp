@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPixmap>
 #include <QScreen>
 
@@ -98,9 +98,9 @@ TEST_P(XvfbLogger, WindowAfterAReadAndItsExtremesShowTheirTextsWhole) {
             EXPECT_EQ(rows, 96);
             ExpectTextsWholeAndApart(logdisp, "logger window, " + lang);
             // The record lines are whole in their list (no horizontal scrolling needed).
-            auto* list = qobject_cast<QListWidget*>(rt::qt::controlWidget(logdisp, LogRecordList));
+            auto* list = qobject_cast<QListView*>(rt::qt::controlWidget(logdisp, LogRecordList));
             ASSERT_TRUE(list);
-            const int need = list->fontMetrics().horizontalAdvance(list->item(0)->text());
+            const int need = list->fontMetrics().horizontalAdvance(list->model()->index(0, 0).data().toString());
             EXPECT_LT(need + 40, list->viewport()->width()) << lang;
             Shot(logdisp, "window");
             windowChecked = true;

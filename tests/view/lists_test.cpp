@@ -1,0 +1,93 @@
+// A list box is a view over the model's items: told where rows were
+// inserted, removed or changed (never rebuilt for a change of one row), its
+// texts read from the model, painted during a long fill at most every 40 ms.
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QListView>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using viewtest::PaintCounter;
+using viewtest::ViewTest;
+
+// What the list's Qt model announced.
+struct Announced {
+    std::vector<std::string> log;
+    void watch(QAbstractItemModel* m) {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int a, int b) {
+            log.push_back("insert " + std::to_string(a) + ".." + std::to_string(b));
+        });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int a, int b) {
+            log.push_back("remove " + std::to_string(a) + ".." + std::to_string(b));
+        });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, [this](const QModelIndex& a, const QModelIndex& b) {
+            log.push_back("change " + std::to_string(a.row()) + ".." + std::to_string(b.row()));
+        });
+        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log.push_back("reset"); });
+    }
+};
+
+class Lists : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        panel = NewPanel(0, "Lists", 50, 50, 300, 400);
+        list = NewCtrl(panel, CTRL_LIST_BOX, "Lines", 30, 10);
+        SetCtrlAttribute(panel, list, ATTR_WIDTH, 300);
+        SetCtrlAttribute(panel, list, ATTR_HEIGHT, 200);
+        DisplayPanel(panel);
+        view = qobject_cast<QListView*>(rt::qt::controlWidget(panel, list));
+        ASSERT_NE(view, nullptr);
+        announced.watch(view->model());
+    }
+    std::string shown(int row) { return view->model()->index(row, 0).data().toString().toStdString(); }
+    int panel = 0, list = 0;
+    QListView* view = nullptr;
+    Announced announced;
+};
+
+TEST_F(Lists, TheViewIsToldWhereRowsChanged) {
+    for (const char* line : {"a", "b", "c", "d"}) InsertListItem(panel, list, -1, line, line);
+    InsertListItem(panel, list, 1, "between", "between");
+    ReplaceListItem(panel, list, 3, "C", "C");
+    CheckListItem(panel, list, 0, 1);
+    DeleteListItem(panel, list, 2, 2);
+    const std::vector<std::string> want = {"insert 0..0", "insert 1..1", "insert 2..2", "insert 3..3",
+                                           "insert 1..1", "change 3..3", "change 0..0", "remove 2..3"};
+    EXPECT_EQ(announced.log, want);
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(shown(0), "a");
+    EXPECT_EQ(shown(1), "between");
+    EXPECT_EQ(shown(2), "d");
+    EXPECT_EQ(view->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ClearListCtrl(panel, list);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_EQ(announced.log.back(), "reset");
+}
+
+// Rows come in all through a long fill that never returns to the loop: the
+// list is painted meanwhile, but not once per row.
+TEST_F(Lists, ALongFillIsPaintedAtMostEvery40Ms) {
+    PaintCounter counter(view->viewport());
+    QElapsedTimer took;
+    took.start();
+    int n = 0;
+    while (took.elapsed() < 150 || n < 2000) {
+        std::string line = "2026-12-19 12:00:" + std::to_string(n) + " 230.1 V";
+        InsertListItem(panel, list, -1, line.c_str(), line.c_str());
+        ++n;
+    }
+    const qint64 ms = took.elapsed();
+    EXPECT_GE(counter.paints, 1) << "nothing shown during " << ms << " ms";
+    EXPECT_LE(counter.paints, 1 + ms / 40);
+    EXPECT_EQ(view->model()->rowCount(), n);
+    EXPECT_EQ(static_cast<int>(announced.log.size()), n);   // one insert each, never a reset
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Changes are painted together: a change marks its control, the view paints
+// what changed when the loop next runs and before every call that blocks
+// without events; a discarded panel's widgets are gone when DiscardPanel
+// returns.
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <functional>
+
+#include "runtime/clock.h"
+#include "support.h"
+
+namespace {
+
+using viewtest::PaintCounter;
+using viewtest::ViewTest;
+
+// A real clock whose sleep first lets the test look at the screen.
+class ProbeClock : public rt::SystemClock {
+public:
+    std::function<void()> onSleep;
+    void sleepFor(double seconds) override {
+        if (onSleep) onSleep();
+        rt::SystemClock::sleepFor(seconds);
+    }
+};
+
+// The colour on the screen (as the platform shows it) at the middle of w.
+QRgb shownColour(QWidget* w) {
+    QWidget* win = w->window();
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(win->winId()).toImage();
+    QPoint mid = w->mapTo(win, w->rect().center());
+    return shot.isNull() ? 0 : shot.pixel(mid);
+}
+
+class Repaint : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        panel = NewPanel(0, "Repaint", 60, 60, 200, 300);
+        msg = NewCtrl(panel, CTRL_TEXT_MSG, "", 40, 20);
+        SetCtrlAttribute(panel, msg, ATTR_WIDTH, 120);
+        SetCtrlAttribute(panel, msg, ATTR_HEIGHT, 40);
+        SetCtrlAttribute(panel, msg, ATTR_TEXT_BGCOLOR, VAL_WHITE);
+        num = NewCtrl(panel, CTRL_NUMERIC, "Value", 120, 20);
+        DisplayPanel(panel);
+        ProcessSystemEvents();
+    }
+    void TearDown() override {
+        rt::setClock(nullptr);
+        ViewTest::TearDown();
+    }
+    int panel = 0, msg = 0, num = 0;
+};
+
+// What the program changed right before a Delay is on the screen during the
+// Delay, though no event is processed then.
+TEST_F(Repaint, ChangeBeforeADelayIsOnTheScreenDuringIt) {
+    QWidget* w = rt::qt::controlWidget(panel, msg);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(shownColour(w), qRgb(255, 255, 255));
+    ProbeClock clock;
+    QRgb during = 0;
+    QString text;
+    clock.onSleep = [&] {
+        during = shownColour(w);
+        text = static_cast<QLabel*>(w)->text();
+    };
+    rt::setClock(&clock);
+    SetCtrlAttribute(panel, msg, ATTR_TEXT_BGCOLOR, VAL_RED);
+    SetCtrlVal(panel, msg, "230.1 V");
+    Delay(0.01);
+    EXPECT_EQ(during, qRgb(255, 0, 0));
+    EXPECT_EQ(text, "230.1 V");
+}
+
+// A thousand changes and one return to the loop: the control is painted once
+// (at most once more for every 40 ms the changes took), and shows the last.
+TEST_F(Repaint, ManyChangesAndOneReturnToTheLoopPaintOnce) {
+    QWidget* w = rt::qt::controlWidget(panel, num);
+    ASSERT_NE(w, nullptr);
+    PaintCounter counter(w);
+    QElapsedTimer took;
+    took.start();
+    for (int i = 1; i <= 1000; ++i) {
+        SetCtrlVal(panel, num, i);
+        SetCtrlAttribute(panel, num, ATTR_TEXT_COLOR, i % 2 ? VAL_RED : VAL_BLUE);
+    }
+    const qint64 ms = took.elapsed();
+    ProcessSystemEvents();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, 1 + ms / 40) << "changes took " << ms << " ms";
+    EXPECT_EQ(static_cast<QAbstractSpinBox*>(w)->text(), "1000.00");
+    // Nothing changed: the loop paints nothing more.
+    const int before = counter.paints;
+    ProcessSystemEvents();
+    EXPECT_EQ(counter.paints, before);
+}
+
+// DiscardPanel frees the panel's widgets at once (no Qt loop has to run),
+// also when a callback discards its own panel.
+int gDiscarded = 0;
+int DiscardOwnPanel(int panel, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) {
+        DiscardPanel(panel);
+        ++gDiscarded;
+    }
+    return 0;
+}
+
+TEST_F(Repaint, DiscardedPanelLeavesNoWidgetBehind) {
+    const int widgets = QApplication::allWidgets().size();
+    for (int round = 0; round < 3; ++round) {
+        int h = NewPanel(0, "Gone", 80, 80, 200, 300);
+        int child = NewPanel(h, "Child", 10, 10, 100, 100);
+        NewCtrl(child, CTRL_STRING, "Name", 30, 10);
+        int ring = NewCtrl(h, CTRL_RING, "Range", 120, 10);
+        InsertListItem(h, ring, -1, "100 V", 100);
+        NewCtrl(h, CTRL_TABLE, "Table", 160, 10);
+        DisplayPanel(child);
+        DisplayPanel(h);
+        QPointer<QWidget> pw = rt::qt::panelWidget(h);
+        ASSERT_FALSE(pw.isNull());
+        DiscardPanel(h);
+        EXPECT_TRUE(pw.isNull());
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "round " << round;
+    }
+    gDiscarded = 0;
+    int h = NewPanel(0, "Self", 80, 80, 200, 300);
+    int btn = NewCtrl(h, CTRL_COMMAND_BUTTON, "Close", 20, 20);
+    InstallCtrlCallback(h, btn, DiscardOwnPanel, nullptr);
+    DisplayPanel(h);
+    rt::ui::Input in;
+    in.type = rt::ui::Input::Commit;
+    in.panel = h;
+    in.ctrl = btn;
+    rt::ui::postInput(in);
+    ProcessSystemEvents();
+    EXPECT_EQ(gDiscarded, 1);
+    EXPECT_EQ(rt::qt::panelWidget(h), nullptr);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+}
+
+}  // namespace
