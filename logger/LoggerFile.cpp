@@ -10,6 +10,7 @@
 #include "app/Shell.h"
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
+#include "logger/DispProfile.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -317,7 +318,18 @@ void CmOpenLoggerFile(int, int, void*, int) {
     SetCtrlVal(p, LogModeText, "--");
 }
 
-void CmDispLogData(int, int, void*, int) { NotInThisVersion("load profile"); }
+void CmDispLogData(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra) {
+        NotInThisVersion("load profile");
+        return;
+    }
+    if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;
+    if (Logsrc == &Dev) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
+    HidePanel(logdisp);
+    if (gToolbar) Toolbar_Hide(gToolbar);
+    if (ShowPanel(PnlProfile) <= 0) return;
+    InitProfileDisplay();
+}
 
 void CmExcelExport(int, int, void*, int) {
     if (logpanel != PnlLogger || logdisp <= 0) {
@@ -351,6 +363,7 @@ void RegisterLoggerFileCallbacks() {
     RT_REGISTER_CALLBACK(CmDispLogData);
     RT_REGISTER_CALLBACK(CmCloseLogDisplay);
     RT_REGISTER_CALLBACK(CmExcelExport);
+    RegisterProfileCallbacks();
 }
 
 }  // namespace kolv
