@@ -5,6 +5,7 @@
 #include "logger/DispProfileOstra.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,12 +56,14 @@ void Redraw() {
 // The value of a 10-character list column; a column without a number
 // ("       OVL", "    inval.") is 0.0.
 double ColumnValue(const std::string& line, int c) {
-    const std::size_t at = static_cast<std::size_t>(10 * c);
+    std::size_t at = static_cast<std::size_t>(10 * c);
     if (at >= line.size()) return 0.0;
-    const std::string field = line.substr(at, 10);
-    char* end = nullptr;
-    const double v = std::strtod(field.c_str(), &end);
-    return end == field.c_str() ? 0.0 : v;
+    const std::size_t end = std::min(line.size(), at + 10);
+    while (at < end && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < end && line[at] == '+') ++at;
+    double v = 0.0;
+    const auto r = std::from_chars(line.data() + at, line.data() + end, v);
+    return r.ec == std::errc() ? v : 0.0;
 }
 
 }  // namespace
