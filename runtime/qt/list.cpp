@@ -1,7 +1,8 @@
 // List boxes with check marks: a QListView over the model's items, read in
 // place (no copy of the texts in the view). The model tells where rows were
 // inserted, removed or changed (listRowsChanged), so a fill grows linearly
-// and only the rows on the screen are ever drawn.
+// and only the rows on the screen are ever drawn; lines appended in a row
+// reach the view together, when it next paints.
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -39,6 +40,13 @@ public:
         const Control* c = modelCtrl(panel_, ctrl_);
         const int now = c ? static_cast<int>(c->items.size()) : 0;
         using Rows = rt::ui::View::Rows;
+        // Lines added at the end (a fill) are announced together, when the
+        // view next paints or another change comes.
+        if (what == Rows::Inserted && count > 0 && first == rows_ + appended_ && rows_ + appended_ + count == now) {
+            appended_ += count;
+            return;
+        }
+        announce();
         if (what == Rows::Inserted && count > 0 && first >= 0 && first <= rows_ && rows_ + count == now) {
             beginInsertRows(QModelIndex(), first, first + count - 1);
             rows_ = now;
@@ -53,17 +61,27 @@ public:
             resync();
         }
     }
+    // Tells the view of the lines added at the end since the last time.
+    void announce() {
+        if (!appended_) return;
+        beginInsertRows(QModelIndex(), rows_, rows_ + appended_ - 1);
+        rows_ += appended_;
+        appended_ = 0;
+        endInsertRows();
+    }
     // Starts again from the model (a change it was not told of).
     void resync() {
         const Control* c = modelCtrl(panel_, ctrl_);
         beginResetModel();
         rows_ = c ? static_cast<int>(c->items.size()) : 0;
+        appended_ = 0;
         endResetModel();
     }
 
 private:
     int panel_, ctrl_;
-    int rows_ = 0;
+    int rows_ = 0;       // rows the view knows of
+    int appended_ = 0;   // rows added at the end, not announced yet
 };
 
 class ListBox : public QListView {
@@ -108,6 +126,7 @@ void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count) 
 void updateListBox(PanelWidget* pw, const Control& c, QWidget* w) {
     auto* l = static_cast<ListBox*>(w);
     QSignalBlocker block(l);
+    l->items()->announce();
     if (l->items()->rowCount() != static_cast<int>(c.items.size())) l->items()->resync();
     const QModelIndex cur = c.index >= 0 ? l->items()->index(c.index) : QModelIndex();
     if (l->currentIndex() != cur) l->setCurrentIndex(cur);

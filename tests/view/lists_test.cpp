@@ -1,6 +1,7 @@
 // A list box is a view over the model's items: told where rows were
-// inserted, removed or changed (never rebuilt for a change of one row), its
-// texts read from the model, painted during a long fill at most every 40 ms.
+// inserted, removed or changed (never rebuilt for a change of one row; lines
+// appended in a row told together), its texts read from the model, painted
+// during a long fill at most every 40 ms.
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -58,8 +59,8 @@ TEST_F(Lists, TheViewIsToldWhereRowsChanged) {
     ReplaceListItem(panel, list, 3, "C", "C");
     CheckListItem(panel, list, 0, 1);
     DeleteListItem(panel, list, 2, 2);
-    const std::vector<std::string> want = {"insert 0..0", "insert 1..1", "insert 2..2", "insert 3..3",
-                                           "insert 1..1", "change 3..3", "change 0..0", "remove 2..3"};
+    // The four lines appended in a row come as one insert.
+    const std::vector<std::string> want = {"insert 0..3", "insert 1..1", "change 3..3", "change 0..0", "remove 2..3"};
     EXPECT_EQ(announced.log, want);
     ASSERT_EQ(view->model()->rowCount(), 3);
     EXPECT_EQ(shown(0), "a");
@@ -86,8 +87,11 @@ TEST_F(Lists, ALongFillIsPaintedAtMostEvery40Ms) {
     const qint64 ms = took.elapsed();
     EXPECT_GE(counter.paints, 1) << "nothing shown during " << ms << " ms";
     EXPECT_LE(counter.paints, 1 + ms / 40);
+    rt::ui::flushView();
     EXPECT_EQ(view->model()->rowCount(), n);
-    EXPECT_EQ(static_cast<int>(announced.log.size()), n);   // one insert each, never a reset
+    // Inserts in batches, one per paint at most, never a reset.
+    EXPECT_LE(static_cast<int>(announced.log.size()), counter.paints + 1);
+    for (const auto& e : announced.log) EXPECT_EQ(e.rfind("insert ", 0), 0u) << e;
 }
 
 }  // namespace
