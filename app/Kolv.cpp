@@ -21,6 +21,7 @@
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "logger/Logger.h"
+#include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "measure/Meters.h"
@@ -145,6 +146,8 @@ void RegisterCallbacks() {
     RegisterMeasDispCallbacks();
     RegisterMinMaxCallbacks();
     RegisterMetersCallbacks();
+    RegisterMeanValCallbacks();
+    RegisterHarmonicCallbacks();
     // Display pages, device type and module, output simulation.
     RegisterDispModeCallbacks();
     RegisterSelDevTypeCallbacks();
@@ -153,6 +156,7 @@ void RegisterCallbacks() {
     RegisterSelCommCallbacks();
     // The gateway page of the interface page.
     RegisterGatewayCallbacks();
+    RegisterOstraboxCallbacks();
     // The device logger.
     RegisterLoggerCallbacks();
 }

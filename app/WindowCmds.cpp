@@ -14,6 +14,9 @@
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
+#include "logger/LoggerOstra.h"
+#include "measure/Harmonic.h"
+#include "measure/MeanVal.h"
 #include "measure/MeasDisp.h"
 #include "measure/Meters.h"
 #include "measure/MinMax.h"
@@ -25,6 +28,7 @@ namespace kolv {
 
 namespace {
 void InitMeasWindow(int) { InitMeasDisp(); }
+void InitMeanWindow(int) { InitMeanDisp(); }
 void InitMinMaxWindow(int) { InitMinMaxDisp(); }
 void InitMetersWindow(int) { InitMetersDisp(); }
 void InitLoggerWindow(int) { InitLogger(); }
@@ -32,17 +36,16 @@ void InitLoggerWindow(int) { InitLogger(); }
 
 // The windows the commands open and their initialisers. An entry without an
 // initialiser is a window whose code is not in this build yet; its command
-// refuses. The Ostrabox logger window (17) has no initialiser of its own: it
-// gets a do-nothing one when its code lands.
+// refuses.
 WindowOpener WindowOpeners[] = {
     {PnlMeas, "measurements", InitMeasWindow},
     {PnlMinMax, "min/max values", InitMinMaxWindow},
-    {PnlMeanExt, "mean values", nullptr},            // InitMeanDisp
-    {PnlMeanBasic, "mean values", nullptr},          // InitMeanDisp
+    {PnlMeanExt, "mean values", InitMeanWindow},
+    {PnlMeanBasic, "mean values", InitMeanWindow},
     {PnlMeters, "energy meters", InitMetersWindow},
-    {PnlHarmonics, "harmonics", nullptr},            // InitHarmDisp (menu item)
+    {PnlHarmonics, "harmonics", InitHarmDisp},
     {PnlLogger, "device logger", InitLoggerWindow},
-    {PnlLoggerOstra, "module logger", nullptr},
+    {PnlLoggerOstra, "module logger", InitLoggerOstraWindow},
 };
 const int NumWindowOpeners = sizeof WindowOpeners / sizeof WindowOpeners[0];
 

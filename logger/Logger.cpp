@@ -2,6 +2,9 @@
 
 #include "logger/Logger.h"
 
+#include "logger/LoggerHttp.h"
+#include "logger/LoggerOstra.h"
+
 #include "app/Shell.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/userint.h"
@@ -28,6 +31,8 @@ void ActivateLogMenu(int save, int upload, int graphic, int excel, int find, int
 void RegisterLoggerCallbacks() {
     RegisterLoggerWindowCallbacks();
     RegisterLoggerFileCallbacks();
+    RegisterLoggerOstraCallbacks();
+    RegisterLoggerHttpCallbacks();
     RegisterLoggerSettingsCallbacks();
 }
 

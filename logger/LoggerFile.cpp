@@ -2,15 +2,19 @@
 
 #include "logger/LoggerFile.h"
 
+#include "logger/ExcelInt.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "app/Shell.h"
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
+#include "logger/DispProfile.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
+#include "logger/LoggerOstra.h"
 #include "logger/LoggerWindow.h"
 #include "runtime/files/files.h"
 #include "runtime/toolbar/toolbar.h"
@@ -231,6 +235,10 @@ void NotInThisVersion(const char* what) {
 }  // namespace
 
 void CmStoreLoggerFile(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra) {
+        StoreLoggerFileOstra();
+        return;
+    }
     if (logpanel != PnlLogger) return;
     if (SelectLoggerFile() == VAL_NO_FILE_SELECTED) return;
     // The copy replaces the target only once it is whole.
@@ -242,6 +250,10 @@ void CmStoreLoggerFile(int, int, void*, int) {
 }
 
 void CmOpenLoggerFile(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra && logdisp > 0) {
+        OpenLoggerFileOstra();
+        return;
+    }
     if (logpanel != PnlLogger || logdisp <= 0) return;
     const int p = logdisp;
     // 1.
@@ -306,9 +318,34 @@ void CmOpenLoggerFile(int, int, void*, int) {
     SetCtrlVal(p, LogModeText, "--");
 }
 
-void CmDispLogData(int, int, void*, int) { NotInThisVersion("load profile"); }
+void CmDispLogData(int, int, void*, int) {
+    if (logpanel == PnlLoggerOstra) {
+        NotInThisVersion("load profile");
+        return;
+    }
+    if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;
+    if (Logsrc == &Dev) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
+    HidePanel(logdisp);
+    if (gToolbar) Toolbar_Hide(gToolbar);
+    if (ShowPanel(PnlProfile) <= 0) return;
+    InitProfileDisplay();
+}
 
-void CmExcelExport(int, int, void*, int) { NotInThisVersion("Excel export"); }
+void CmExcelExport(int, int, void*, int) {
+    if (logpanel != PnlLogger || logdisp <= 0) {
+        NotInThisVersion("spreadsheet export of the module logger");
+        return;
+    }
+    // The status timer stands still while the export reads the window.
+    int timerOn = 0;
+    const bool ownData = Logsrc == &Dev;
+    if (ownData) {
+        GetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, &timerOn);
+        SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
+    }
+    ExportToExcel();
+    if (ownData && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, timerOn);
+}
 
 void CmCloseLogDisplay(int, int, void*, int) {
     if (logpanel == PnlLogger && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
@@ -326,6 +363,7 @@ void RegisterLoggerFileCallbacks() {
     RT_REGISTER_CALLBACK(CmDispLogData);
     RT_REGISTER_CALLBACK(CmCloseLogDisplay);
     RT_REGISTER_CALLBACK(CmExcelExport);
+    RegisterProfileCallbacks();
 }
 
 }  // namespace kolv

@@ -11,6 +11,7 @@
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "logger/LoggerFile.h"
+#include "logger/LoggerHttp.h"
 #include "logger/LoggerWindow.h"
 #include "measure/Scaling.h"
 #include "runtime/files/files.h"
@@ -48,7 +49,11 @@ bool IsBreak(int f, int n) {
 }  // namespace
 
 void CmReadLoggerData(int, int, void*, int) {
-    if (logpanel != PnlLogger || logdisp <= 0) return;  // the module logger reads over HTTP
+    if (logdisp <= 0) return;
+    if (logpanel != PnlLogger) {
+        ReadLoggerOstra();
+        return;
+    }
     const int p = logdisp;
     // 1.
     int shown = 0;

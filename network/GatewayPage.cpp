@@ -15,6 +15,7 @@
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "network/GatewayWire.h"
+#include "network/Ostrabox.h"
 #include "network/SelComm.h"
 #include "runtime/clock.h"
 #include "runtime/launch/launch.h"
@@ -338,6 +339,10 @@ int CmSelTreeItem(int panel, int control, int event, void*, int eventData1, int 
     if (event == EVENT_LEFT_CLICK) {
         int item = -1, area = VAL_NOWHERE, column = 0;
         GetIndexFromPoint(panel, control, MakePoint(eventData2, eventData1), &item, &area, &column);
+        if (CommType == LinkOstrabox) {
+            if (area == VAL_ITEM_LABEL_AREA) OstraSelectItem(item);
+            return 0;
+        }
         if (area == VAL_ITEM_LABEL_AREA && item >= 0 && item != SelIndex) applySelection(item);
     } else if (event == EVENT_KEYPRESS && (eventData1 == VAL_UP_ARROW_VKEY || eventData1 == VAL_DOWN_ARROW_VKEY)) {
         PostDeferredCall(GetSelChange, nullptr);
@@ -349,6 +354,10 @@ void GetSelChange(void*) {
     if (!handle || busy()) return;
     int item = 0;
     GetCtrlAttribute(handle, GwTree, ATTR_CTRL_INDEX, &item);
+    if (CommType == LinkOstrabox) {
+        OstraSelectItem(item);
+        return;
+    }
     if (item != SelIndex) applySelection(item);
     SetCtrlIndex(handle, GwTree, SelIndex);
 }
@@ -571,6 +580,7 @@ int GatewayModificationCheck() {
 
 int CmSaveNetData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT || busy()) return 0;
+    if (CommType == LinkOstrabox) return OstraSaveNetData();
     if (CommType != LinkGateway) return 0;
     if (!GatewayModificationCheck()) return 1;  // refused: the page keeps what was typed
     showSelected();
@@ -579,6 +589,10 @@ int CmSaveNetData(int, int, int event, void*, int, int) {
 
 int CmCancelNetData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT || busy()) return 0;
+    if (CommType == LinkOstrabox) {
+        OstraCancelNetData();
+        return 0;
+    }
     if (CommType != LinkGateway) return 0;
     showSelected();
     return 0;

@@ -1,5 +1,7 @@
 #include "network/OstraWire.h"
 
+#include "network/GatewayWire.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -47,9 +49,11 @@ int HexStringToDecString(char* out, const char* in) {
 int ParseOstraboxDatagram(const char* data, int len, OstraboxRecord& rec) {
     rec = OstraboxRecord{};
     if (!data || len != OstraDatagramLen) return 0;
+    // Fixed columns of ASCII; the name may carry the program's own
+    // Windows-1252 letters, but no control characters.
     for (int i = 0; i < len; ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c < 0x20 || c > 0x7E) return 0;
+        if (c < 0x20 || c == 0x7F || (i < 43 && c > 0x7E)) return 0;
     }
     for (int i = 0; i < 8; ++i)
         if (hexDigit(data[i]) != hexDigit(OstraMacPrefix[i])) return 0;
@@ -83,26 +87,12 @@ int ParseOstraboxDatagram(const char* data, int len, OstraboxRecord& rec) {
 }
 
 int DottedToBytes(const char* text, unsigned char* b) {
-    if (!text) return 0;
-    int parts[4];
-    int count = 0, digits = 0, value = 0;
-    for (const char* p = text;; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 3) return 0;
-            value = value * 10 + (c - '0');
-        } else if (c == '.' || c == '\0') {
-            if (digits == 0 || value > 255 || count == 4) return 0;
-            parts[count++] = value;
-            digits = value = 0;
-            if (c == '\0') break;
-        } else {
-            return 0;
-        }
-    }
-    if (count != 4) return 0;
+    char plain[16];
+    if (!CheckIP(text, plain)) return 0;
+    unsigned v[4];
+    if (std::sscanf(plain, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) return 0;
     if (b)
-        for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(parts[k]);
+        for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(v[k]);
     return 1;
 }
 

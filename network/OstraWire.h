@@ -23,8 +23,8 @@ inline constexpr int OstraScanLen = 12;
 int HexStringToDecString(char* out, const char* in);
 
 // Reads a scan reply or an answer of len bytes into rec, which is zeroed
-// first. Accepted (1, rec.Online = 1) only when it is exactly 75 printable
-// ASCII bytes, bytes 0-7 are the prefix 02A9C4E6 and 8-11 not all "F",
+// first. Accepted (1, rec.Online = 1) only when it is exactly 75 bytes
+// without control characters (ASCII but for the name), bytes 0-7 are the prefix 02A9C4E6 and 8-11 not all "F",
 // bytes 0-11 and the three address fields are hex digits of either case,
 // the five separators are blanks and DHCP is "00" or "01". MAC becomes six
 // uppercase pairs joined by "-", the addresses dotted decimal, the name

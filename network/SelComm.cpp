@@ -164,6 +164,7 @@ int CmSelCommType(int panel, int control, int event, void*, int, int) {
     GetCtrlVal(panel, control, &type);
     if (type == CommType) return 0;
     if (CommType == LinkRS485) GetRS485DeviceSelection();
+    if (CommType == LinkOstrabox) LeaveOstraboxSelection();
     if (CommType == LinkGateway || CommType == LinkOstrabox)
         for (int id : CtrlMenuItems) DiscardCtrlMenuItem(handle, IfTree, id);
     // Gateway g and module g share TCP slot g: no connection made under one

@@ -44,8 +44,6 @@ std::string projectDir() {
     return KOLV_DEFAULT_PROJECT_DIR;
 }
 
-namespace {
-
 // mkdir -p; true when the folder exists afterwards.
 bool makeDirs(const std::string& dir) {
     if (dir.empty()) return false;
@@ -56,6 +54,8 @@ bool makeDirs(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) == 0) return true;
     return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace {
 
 std::string homeDir() {
     const char* home = std::getenv("HOME");

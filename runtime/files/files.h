@@ -89,6 +89,8 @@ std::string projectDir();
 // $KOLVDESK_HOME when set, else ~/.config/kolvdesk. Created (with its
 // parents) when missing; the path is returned even when that fails.
 std::string userDir();
+// Creates the folder and its parents (mode 0700); true when it exists afterwards.
+bool makeDirs(const std::string& dir);
 // userDir() joined with name ("log.dat", "Kolv.ini").
 std::string userFile(std::string_view name);
 

@@ -103,6 +103,15 @@ void updateTable(PanelWidget* pw, const Control& c, QWidget* w) {
     QSignalBlocker block(t);
     if (t->rowCount() != c.rows()) t->setRowCount(c.rows());
     if (t->columnCount() != c.cols()) t->setColumnCount(c.cols());
+    // Column headings from the resource; a column without one shows its number.
+    for (int col = 0; col < c.cols(); ++col) {
+        const std::size_t i = static_cast<std::size_t>(col);
+        const QString heading = i < c.columnLabels.size() && !c.columnLabels[i].empty() ? qs(c.columnLabels[i])
+                                                                                         : QString::number(col + 1);
+        auto* h = t->horizontalHeaderItem(col);
+        if (!h) t->setHorizontalHeaderItem(col, h = new QTableWidgetItem);
+        if (h->text() != heading) h->setText(heading);
+    }
     QFont base = pw->font();
     // A column is as wide as its widest line (so "PFmin.inc.ind" and
     // "PFmin.inc.cap" are not cut to the same text).

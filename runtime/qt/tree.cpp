@@ -1,6 +1,7 @@
 // Trees, drawn row by row with the geometry GetIndexFromPoint uses (every
-// item shown, kTreeRowHeight per row, kTreeIndent per level, the image before
-// the label), so a click lands on the item the model finds at that point.
+// item shown from the model's first visible row on, kTreeRowHeight per row,
+// kTreeIndent per level, the image before the label), so a click lands on the
+// item the model finds at that point. The wheel scrolls the model's rows.
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -36,9 +38,9 @@ protected:
         g.setPen(palette().color(QPalette::Mid));
         g.drawRect(rect().adjusted(0, 0, -1, -1));
         QFont base = font();
-        for (std::size_t i = 0; i < c->items.size(); ++i) {
+        for (std::size_t i = static_cast<std::size_t>(std::max(0, c->firstVisible)); i < c->items.size(); ++i) {
             const auto& it = c->items[i];
-            int y = static_cast<int>(i) * rt::ui::kTreeRowHeight;
+            int y = (static_cast<int>(i) - c->firstVisible) * rt::ui::kTreeRowHeight;
             if (y > height()) break;
             int x = it.level * rt::ui::kTreeIndent;
             bool hasKids = i + 1 < c->items.size() && c->items[i + 1].level > it.level;
@@ -88,6 +90,13 @@ protected:
         rt::ui::postInput(in);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void wheelEvent(QWheelEvent* e) override {
+        const Control* c = modelCtrl(panel_, ctrl_);
+        if (!c) return;
+        const int steps = e->angleDelta().y() / 40;  // three rows a notch
+        if (steps) rt::ui::scrollTree(panel_, ctrl_, c->firstVisible - steps);
+        e->accept();
+    }
     void keyPressEvent(QKeyEvent* e) override {
         int k = modelKey(e);
         if (!k) return QWidget::keyPressEvent(e);

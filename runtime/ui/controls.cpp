@@ -122,7 +122,17 @@ int setIndex(Control& c, int index) {
     if (!isListKind(c.kind)) return UIE_WRONG_KIND;
     if (index < 0 || index >= static_cast<int>(c.items.size())) return UIE_BAD_INDEX;
     c.index = index;
+    keepActiveInView(c);
     return 0;
+}
+
+void keepActiveInView(Control& c) {
+    if (c.kind != Kind::Tree) return;
+    const int rows = std::max(1, c.height / kTreeRowHeight);
+    const int n = static_cast<int>(c.items.size());
+    if (c.index >= 0 && c.index < c.firstVisible) c.firstVisible = c.index;
+    if (c.index >= c.firstVisible + rows) c.firstVisible = c.index - rows + 1;
+    c.firstVisible = std::clamp(c.firstVisible, 0, std::max(0, n - rows));
 }
 
 void restartTimer(Control& c) {
@@ -541,6 +551,7 @@ int ClearListCtrl(int panel, int ctrl) {
     if (!c) return err;
     c->items.clear();
     c->index = -1;
+    c->firstVisible = 0;
     notifyRows(panel, ctrl, View::Rows::Reset, 0, 0);
     return 0;
 }
@@ -556,6 +567,7 @@ int DeleteListItem(int panel, int ctrl, int index, int count) {
     n = static_cast<int>(c->items.size());
     if (c->index >= index + count) c->index -= count;
     else if (c->index >= index) c->index = n ? std::min(index, n - 1) : -1;
+    keepActiveInView(*c);
     if (c->kind == Kind::Tree) {
         for (auto& it : c->items) {
             if (it.parent >= index + count) it.parent -= count;

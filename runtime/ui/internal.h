@@ -65,6 +65,9 @@ void recomputeActive();
 // Sets a control's value as the model does for SetCtrlVal and user input.
 int setValue(Control& c, const Value& v);
 int setIndex(Control& c, int index);
+// Trees: scrolls so that the active item is among the rows the control's
+// height shows, and keeps the first row within the items.
+void keepActiveInView(Control& c);
 bool valuesEqual(const Value& a, const Value& b);
 bool itemValueEquals(const Item& it, const Value& v);
 std::string valueText(const Value& v);

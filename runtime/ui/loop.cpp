@@ -97,6 +97,7 @@ void moveActive(int panel, int ctrl, int delta) {
         int n = static_cast<int>(c->items.size());
         if (n == 0) return;
         c->index = std::clamp(c->index + delta, 0, n - 1);
+        keepActiveInView(*c);
         notify(Change::ControlValue, panel, ctrl);
     } else if (c->kind == Kind::Table && c->rows() > 0) {
         c->activeRow = std::clamp(c->activeRow + delta, 1, c->rows());
@@ -249,6 +250,7 @@ void dispatchInput(Input in) {
             GetIndexFromPoint(in.panel, in.ctrl, Point{in.data2, in.data1}, &index, &area, nullptr);
             if (index >= 0) {
                 cc->index = index;
+                keepActiveInView(*cc);
                 notify(Change::ControlValue, in.panel, in.ctrl);
             }
         }

@@ -135,6 +135,7 @@ struct Control {
     // Rings, list boxes, trees.
     std::vector<Item> items;
     int index = -1;                          // 720: selected / active item
+    int firstVisible = 0;                    // trees: the first row shown (the active item stays in view)
 
     // Tables (1-based cell addressing in the calls; 0-based here).
     std::vector<std::vector<Cell>> cells;    // [row][column]
@@ -162,6 +163,7 @@ struct Control {
     bool ticking = false;                    // inside its own callback
 
     int tableCols = 0;                       // columns, also while the table has no rows
+    std::vector<std::string> columnLabels;   // tables: heading of column i + 1 ("" or none: its number)
 
     int rows() const { return static_cast<int>(cells.size()); }
     int cols() const { return tableCols; }
@@ -342,6 +344,9 @@ struct InputResult {
 };
 
 void postInput(Input in);
+// The view scrolls a tree (wheel, scroll bar): its first row shown becomes
+// firstRow, kept within the items. No callback runs. 0 or a negative error.
+int scrollTree(int panel, int ctrl, int firstRow);
 bool inputPending();
 
 // Called by InitCVIRTEEx with the program's argument vector (nullptr-terminated);

@@ -192,6 +192,22 @@ Value parseAttr(const json& j) {
     throw std::runtime_error("attribute value " + j.dump() + " is neither text nor a number");
 }
 
+// A graph axis: {"mode": "manual" | "autoscale", "min": .., "max": .., "items": [{"label", "value"}, ...]}.
+void parseAxis(const json& j, const char* key, Axis& a) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    const std::string mode = it->value("mode", "autoscale");
+    if (mode == "manual") a.mode = VAL_MANUAL;
+    else if (mode == "autoscale") a.mode = VAL_AUTOSCALE;
+    else throw std::runtime_error(std::string(key) + ": unknown mode \"" + mode + "\"");
+    a.min = it->value("min", a.min);
+    a.max = it->value("max", a.max);
+    if (a.mode == VAL_MANUAL && !(a.max > a.min))
+        throw std::runtime_error(std::string(key) + ": its maximum must lie above its minimum");
+    if (auto items = it->find("items"); items != it->end())
+        for (auto& e : *items) a.items.push_back({txt(e, "label"), e.at("value").get<double>()});
+}
+
 void parseControl(const json& j, Control& c, const json* texts) {
     c.id = j.at("id").get<int>();
     std::string kind = j.at("kind").get<std::string>();
@@ -259,8 +275,17 @@ void parseControl(const json& j, Control& c, const json* texts) {
             c.rowAttrs.emplace_back();
         }
     }
+    if (c.kind == Kind::Table)
+        if (auto it = j.find("columns"); it != j.end())
+            for (auto& e : *it) c.columnLabels.push_back(fromUtf8(e.get<std::string>()));
+    if (c.kind == Kind::Graph) {
+        parseAxis(j, "xAxis", c.xAxis);
+        parseAxis(j, "yAxis", c.yAxis);
+    }
     // Localised texts replace the resource's own.
     std::string id = std::to_string(c.id);
+    for (std::size_t i = 0; i < c.columnLabels.size(); ++i)
+        if (auto t = text(texts, {"controls", id, "columns", std::to_string(i)})) c.columnLabels[i] = *t;
     if (auto t = text(texts, {"controls", id, "label"})) c.label = *t;
     for (std::size_t i = 0; i < c.items.size(); ++i)
         if (auto t = text(texts, {"controls", id, "items", std::to_string(i)})) c.items[i].label = *t;

@@ -145,8 +145,11 @@ Result Driver::clickTreeItem(int panel, int ctrl, int index) {
     const rt::ui::Control* c = rt::ui::control(panel, ctrl);
     if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return Result{false, true, false};
     const auto& it = c->items[static_cast<std::size_t>(index)];
+    // Scrolled into view first, as a user would.
+    const int rows = std::max(1, c->height / rt::ui::kTreeRowHeight);
+    if (index < c->firstVisible || index >= c->firstVisible + rows) rt::ui::scrollTree(panel, ctrl, index);
     int x = c->left + it.level * rt::ui::kTreeIndent + rt::ui::kTreeIndent + rt::ui::kTreeImageWidth + 4;
-    int y = c->top + index * rt::ui::kTreeRowHeight + rt::ui::kTreeRowHeight / 2;
+    int y = c->top + (index - c->firstVisible) * rt::ui::kTreeRowHeight + rt::ui::kTreeRowHeight / 2;
     return click(panel, ctrl, x, y);
 }
 Result Driver::key(int panel, int ctrl, int k) {

@@ -105,6 +105,7 @@ int InsertTreeItem(int panel, int ctrl, int relation, int relativeIndex, int pos
     c->items.insert(c->items.begin() + at, std::move(it));
     if (c->index >= at) ++c->index;
     if (c->index < 0) c->index = 0;
+    keepActiveInView(*c);
     notify(Change::ControlItems, panel, ctrl);
     return at;
 }
@@ -128,7 +129,7 @@ int GetIndexFromPoint(int panel, int ctrl, Point point, int* index, int* area, i
     if (c->kind != Kind::Tree && c->kind != Kind::ListBox) return UIE_WRONG_KIND;
     int x = point.x - c->left, y = point.y - c->top;
     if (x < 0 || y < 0 || x >= c->width || y >= c->height) return 0;
-    int row = y / kTreeRowHeight;
+    int row = (c->kind == Kind::Tree ? c->firstVisible : 0) + y / kTreeRowHeight;
     if (row >= static_cast<int>(c->items.size())) return 0;
     const Item& it = c->items[static_cast<std::size_t>(row)];
     if (index) *index = row;
@@ -141,6 +142,17 @@ int GetIndexFromPoint(int panel, int ctrl, Point point, int* index, int* area, i
     else if (it.attrs.count(ATTR_IMAGE_INDEX) && x < indent + kTreeIndent + kTreeImageWidth) a = VAL_IMAGE_AREA;
     else a = VAL_ITEM_LABEL_AREA;
     if (area) *area = a;
+    return 0;
+}
+
+int rt::ui::scrollTree(int panel, int ctrl, int firstRow) {
+    int err = 0;
+    Control* c = liveCtrl(panel, ctrl, &err);
+    if (!c) return err;
+    if (c->kind != Kind::Tree) return UIE_WRONG_KIND;
+    const int rows = std::max(1, c->height / kTreeRowHeight);
+    c->firstVisible = std::clamp(firstRow, 0, std::max(0, static_cast<int>(c->items.size()) - rows));
+    notify(Change::ControlValue, panel, ctrl);
     return 0;
 }
 

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 // Names the resource binds whose owners are not in this build yet. Each
 // entry goes when its owner lands (the test below insists on that).
 const std::map<std::string, const char*> kNotBuiltYet = {
-    // The module page of the interface page (network/Ostrabox).
-    {"CmOstraScan", "module page"},
-    // The mean-value window and its slot rings on the main panel (measure/MeanVal).
-    {"CmSelMean", "mean-value window"},
 };
 
 class Registration : public ::testing::Test {

@@ -136,22 +136,13 @@ private:
     double timeout_ = 0.2;
 };
 
+// A fresh peer for every test: the tests write its registers, and they run
+// in any order.
 class PymodbusPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (access("/usr/bin/python3", X_OK) != 0) return;
-        peer = new Peer();
-        if (peer->path().empty()) {
-            delete peer;
-            peer = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
     void SetUp() override {
-        if (!peer) GTEST_SKIP() << "pymodbus peer not available";
+        if (access("/usr/bin/python3", X_OK) == 0) peer = std::make_unique<Peer>();
+        if (!peer || peer->path().empty()) GTEST_SKIP() << "pymodbus peer not available";
         com = std::make_unique<PtyCom>(peer->path());
         ResetProgramState();
         CommType = LinkRS485;
@@ -163,14 +154,14 @@ protected:
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
-        if (!peer) return;
+        if (!com) return;
         CloseInterface();
         com.reset();
+        peer.reset();
     }
-    static Peer* peer;
+    std::unique_ptr<Peer> peer;
     std::unique_ptr<PtyCom> com;
 };
-Peer* PymodbusPeer::peer = nullptr;
 
 TEST_F(PymodbusPeer, EveryReadTelegramDecodesThePeersRegisters) {
     for (int t = 0; t < NumReadTelegrams; ++t) {

@@ -292,7 +292,9 @@ protected:
             "panels": [{"id": 1, "name": "PnlTest", "file": "panels/01.json"},
                        {"id": 2, "name": "PnlBroken", "file": "panels/02.json"},
                        {"id": 3, "name": "PnlBadKind", "file": "panels/03.json"},
-                       {"id": 4, "name": "PnlMissing", "file": "panels/04.json"}],
+                       {"id": 4, "name": "PnlMissing", "file": "panels/04.json"},
+                       {"id": 5, "name": "PnlBadAxis", "file": "panels/05.json"},
+                       {"id": 6, "name": "PnlEmptyAxis", "file": "panels/06.json"}],
             "menuBars": []})");
         write("panels/01.json", R"({"id": 1, "name": "PnlTest", "title": "Own title",
             "controls": [
@@ -300,14 +302,20 @@ protected:
               {"id": 3, "kind": "numeric", "dataType": "int", "min": 0, "max": 63, "value": 70},
               {"id": 4, "kind": "timer", "interval": 2.0, "enabled": true, "callback": "OwnTick"},
               {"id": 5, "kind": "textmsg", "value": "own text", "attrs": {"686": 9, "682": "NIDialog"}},
-              {"id": 6, "kind": "table", "rows": 6, "cols": 15, "cellType": "numeric"},
+              {"id": 6, "kind": "table", "rows": 6, "cols": 15, "cellType": "numeric", "columns": ["2", "3", "", "5"]},
+              {"id": 8, "kind": "graph", "xAxis": {"mode": "manual", "min": 1.5, "max": 15.5,
+                                                   "items": [{"label": "2", "value": 2}, {"label": "15", "value": 15}]},
+                                         "yAxis": {"mode": "autoscale"}},
               {"id": 7, "kind": "listbox", "items": ["line 1", "line 2"], "attrs": {"821": 10}}
             ]})");
         write("panels/02.json", R"({"id": 2, "controls": [ {"id": 2, "kind": "ring" )");
         write("panels/03.json", R"({"id": 3, "controls": [{"id": 2, "kind": "hologram"}]})");
+        write("panels/05.json", R"({"id": 5, "controls": [{"id": 2, "kind": "graph", "yAxis": {"mode": "log"}}]})");
+        write("panels/06.json",
+              R"({"id": 6, "controls": [{"id": 2, "kind": "graph", "xAxis": {"mode": "manual", "min": 3, "max": 3}}]})");
         write("lang/own.lwl", R"({"format": "kolvdesk-lwl 1", "panels": {"1": "eng/01.json"}, "menuBars": {}})");
         write("lang/eng/01.json", R"({"panel": 1, "title": "Translated",
-            "controls": {"2": {"items": ["A"]}, "5": {"value": "translated text"}}})");
+            "controls": {"2": {"items": ["A"]}, "5": {"value": "translated text"}, "6": {"columns": {"3": "V"}}}})");
         setenv("KOLVDESK_PROJECT_DIR", dir.c_str(), 1);
     }
     void TearDown() override {
@@ -346,6 +354,19 @@ TEST_F(OwnResource, ProjectDirAndTheFormat) {
     GetNumTableRows(h, 6, &rows);
     GetNumTableColumns(h, 6, &cols);
     EXPECT_EQ(rows * 100 + cols, 615);
+    // Column headings: the resource's, one replaced from the language; the
+    // columns past the list (and an empty heading) show their number.
+    EXPECT_EQ(rt::ui::control(h, 6)->columnLabels, (std::vector<std::string>{"2", "3", "", "V"}));
+    // Axes as the resource sets them.
+    int mode = -1;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(h, 8, VAL_XAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(lo, 1.5);
+    EXPECT_EQ(hi, 15.5);
+    EXPECT_EQ(rt::ui::control(h, 8)->xAxis.items.size(), 2u);
+    GetAxisScalingMode(h, 8, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_AUTOSCALE);
     EXPECT_GT(ui.intAttr(h, 7, ATTR_HEIGHT), 100);
     EXPECT_EQ(ui.text(h, 7), "line 1");
     // A timer the resource loads enabled ticks.
@@ -362,6 +383,10 @@ TEST_F(OwnResource, BadFilesGiveClearErrors) {
     EXPECT_EQ(LoadPanel(0, "MainPan.uir", 2), UIE_BAD_FORMAT);
     EXPECT_EQ(LoadPanel(0, "MainPan.uir", 3), UIE_BAD_FORMAT);
     EXPECT_NE(rt::lastResourceError().find("hologram"), std::string::npos);
+    EXPECT_EQ(LoadPanel(0, "MainPan.uir", 5), UIE_BAD_FORMAT);
+    EXPECT_NE(rt::lastResourceError().find("log"), std::string::npos);
+    EXPECT_EQ(LoadPanel(0, "MainPan.uir", 6), UIE_BAD_FORMAT);
+    EXPECT_NE(rt::lastResourceError().find("maximum"), std::string::npos);
     EXPECT_EQ(LoadPanel(0, "MainPan.uir", 4), UIE_FILE);
     EXPECT_EQ(LoadPanel(0, "MainPan.uir", 9), UIE_BAD_RESOURCE_ID);
     EXPECT_EQ(LoadPanel(0, "NoSuch.uir", 1), UIE_FILE);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -196,6 +197,25 @@ TEST_F(Panels, ChildPanelSitsInsideItsParent) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(rt::qt::panelWidget(child), nullptr);
     EXPECT_EQ(rt::qt::panelWidget(top), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The harmonics table is headed by the orders and "THD", as the resource
+// names its columns, not by the column numbers.
+TEST_F(Panels, TableShowsTheResourcesColumnHeadings) {
+    int h = 0;
+    ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 10, "lang\\kolvdeu.lwl", &h), 0) << rt::lastResourceError();
+    ASSERT_EQ(DisplayPanel(h), 0);
+    auto* t = qobject_cast<QTableWidget*>(rt::qt::controlWidget(h, 7));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->columnCount(), 15);
+    for (int col = 0; col < 14; ++col)
+        EXPECT_EQ(t->horizontalHeaderItem(col)->text(), QString::number(col + 2)) << col;
+    EXPECT_EQ(t->horizontalHeaderItem(14)->text(), "THD");
+    DiscardPanel(h);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ the record. Datagrams are logged raw.
 Faults (control "module fault N KIND [ARG]"): none; silent (answers nothing);
 late S (answers after S seconds); junk [COUNT] (COUNT malformed datagrams
 before each answer: another prefix, non-hex, 74 and 76 bytes, in turn);
-othermac (the answer to a configuration carries another module's MAC).
+othermac (the answer to a configuration carries another module's MAC);
+flood S (malformed datagrams every 5 ms for S seconds after each scan
+request, the answer first). "module reset" puts every module back as started.
 The socket binds beyond 127/8 only inside a private network (tools/privnet.sh).
 """
 import asyncio
@@ -115,6 +117,7 @@ def interface_addresses():
 class ModulesUdp(asyncio.DatagramProtocol):
     def __init__(self, modules):
         self.modules = modules      # list of dicts; "sim" is the module's Modbus side
+        self.started = [{k: m[k] for k in ("DHCP", "IP", "SubMask", "Gateway", "Name")} for m in modules]
         self.log = []
         self.transport = None
 
@@ -159,6 +162,10 @@ class ModulesUdp(asyncio.DatagramProtocol):
             out = [JUNK[k % len(JUNK)] for k in range(int(mod["arg"] or 4))]
         out.append(reply)
         entry["replies"].append(reply.hex())
+        if mod["fault"] == "flood":
+            self.transport.sendto(reply, addr)
+            asyncio.get_running_loop().create_task(self.flood(addr, time.monotonic() + float(mod["arg"] or 1.0)))
+            return
         if mod["fault"] == "late":
             loop = asyncio.get_running_loop()
             for d in out:
@@ -166,6 +173,13 @@ class ModulesUdp(asyncio.DatagramProtocol):
         else:
             for d in out:
                 self.transport.sendto(d, addr)
+
+    async def flood(self, addr, until):
+        k = 0
+        while time.monotonic() < until:
+            self.transport.sendto(JUNK[k % len(JUNK)], addr)
+            k += 1
+            await asyncio.sleep(0.005)
 
     def command(self, args):
         """Control command "module ..."; the reply text."""
@@ -178,11 +192,16 @@ class ModulesUdp(asyncio.DatagramProtocol):
                 self.log.clear()
                 return "cleared"
             return json.dumps(self.log)
+        if sub == "reset":
+            for mod, first in zip(self.modules, self.started):
+                self.apply(mod, dict(first, MAC=mod["MAC"]))
+                mod["fault"], mod["arg"] = "none", None
+            return "reset"
         if sub == "fault":
             mod = self.modules[int(args[1])]
             kind = args[2] if len(args) > 2 else "none"
-            if kind not in ("none", "silent", "late", "junk", "othermac"):
-                raise ValueError("module faults are none, silent, late S, junk [COUNT] and othermac")
+            if kind not in ("none", "silent", "late", "junk", "othermac", "flood"):
+                raise ValueError("module faults are none, silent, late S, junk [COUNT], othermac and flood S")
             mod["fault"], mod["arg"] = kind, (args[3] if len(args) > 3 else None)
             return kind
         # "module N COMMAND ...": a command for module N's Modbus side.
