@@ -219,7 +219,7 @@ TEST_F(Resources, BothDisplayModeRingsListTheModesInValueOrder) {
         {"lang/kolvdeu.lwl", "Benutzerseiten", "Automatischer Umlauf"},
         {"lang/kolveng.lwl", "User pages", "Automatic loop"},
         {"lang/kolvned.lwl", "Gebruikerspagina's", "Automatische doorloop"},
-        {"lang/kolvfra.lwl", "Pages utilisateur", "D\xE9" "filement automatique"},
+        {"lang/kolvfra.lwl", "Pages utilisateur", "Boucle automatique"},
     };
     for (auto& c : cases) {
         int mainPanel = 0, editor = 0;
