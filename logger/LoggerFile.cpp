@@ -212,22 +212,6 @@ int SelectLoggerFile() {
 
 namespace {
 
-// The busy popup with its text; 0 when it cannot be loaded.
-int ShowBusy(const char* text) {
-    int h = 0;
-    if (LoadLocalizedPanel(GetActivePanel(), UirFile, PnlBusy, LanguageFile, &h) < 0 || h <= 0) return 0;
-    SetCtrlVal(h, 2, text);
-    SetPanelAttribute(h, ATTR_POPUP_STYLE, 0);
-    InstallPopup(h);
-    return h;
-}
-
-void RemoveBusy(int h) {
-    if (h <= 0) return;
-    RemovePopup(0);
-    DiscardPanel(h);
-}
-
 void NotInThisVersion(const char* what) {
     std::string text = std::string("The ") + what + " is not available in this version of Kolvdesk.";
     MessagePopup("Kolvdesk", text.c_str());
@@ -273,7 +257,7 @@ void CmOpenLoggerFile(int, int, void*, int) {
     }
     SetCtrlAttribute(p, LogStatusTimer, ATTR_ENABLED, 0);
     // 3.
-    const int busy = ShowBusy("Analyzing data...");
+    const int busy = BusyPopup("Analyzing data...");
     // 4.-6. Into a header and list of its own: a file that is refused
     // changes nothing.
     KodFile kod;
@@ -289,7 +273,7 @@ void CmOpenLoggerFile(int, int, void*, int) {
         kod);
     CloseFile(fp);
     if (!ok) {
-        RemoveBusy(busy);
+        RemoveBusyPopup(busy);
         Error(3, 6);
         SetCtrlAttribute(p, LogStatusTimer, ATTR_ENABLED, timerWas);
         return;
@@ -311,7 +295,7 @@ void CmOpenLoggerFile(int, int, void*, int) {
         CheckListItem(p, LogRecordList, static_cast<int>(i), kod.valid[i]);
     }
     // 9. The status timer stays off while the file is shown.
-    RemoveBusy(busy);
+    RemoveBusyPopup(busy);
     Logsrc = &File;
     ActivateLogMenu(0, logdata, 1, 1, 1, logdata);
     ShowLoggerStatus(0);

@@ -14,7 +14,6 @@
 #include "measure/MeasDisp.h"
 #include "measure/Scaling.h"
 #include "measure/WindowCommon.h"
-#include "runtime/files/fmt.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
 
@@ -198,15 +197,7 @@ void InitMeanDisp() {
     const int panel = meandisp;
 
     // 1. On a bus, the device's address in the title.
-    if (CommType == LinkRS485) {
-        char title[256] = "";
-        char device[256] = "";
-        char newTitle[256] = "";
-        GetPanelAttribute(panel, ATTR_TITLE, title);
-        GetCtrlVal(MainPanel, MainPanelAddressText, device);
-        Fmt(newTitle, "%s<%s (%s %d)", title, device, DeviceAddr);
-        SetPanelAttribute(panel, ATTR_TITLE, newTitle);
-    }
+    TitleWithBusAddress(panel);
 
     // 2.
     InitAnzeige();
@@ -274,13 +265,8 @@ int CmReadAverage(int panel, int control, int event, void*, int, int) {
     SetCtrlVal(panel, MEANB_LED, 1);
     status = Read(Lese, ReadPowerInt, 0);
     if (!LiveWindowOpen(panel)) return status;
-    for (int i = 0; i < 15; ++i) {
-        if (status)
-            CheckMeas(0, PowerInt[i], Skalierung[ScaleActivePower], Stellen[ScaleActivePower], panel, adsp[i],
-                      NumberingMeanValues);
-        else
-            Meas_Disturbed(panel, adsp[i]);
-    }
+    for (int i = 0; i < 15; ++i)
+        ShowReading(status, 0, PowerInt[i], ScaleActivePower, panel, adsp[i], NumberingMeanValues);
     SetCtrlVal(panel, MEANB_LED, 0);
     return status;
 }

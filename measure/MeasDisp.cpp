@@ -6,7 +6,6 @@
 #include "link/Kommun.h"
 #include "link/Telegrams.h"
 #include "measure/WindowCommon.h"
-#include "runtime/files/fmt.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/ui/userint.h"
 
@@ -14,53 +13,25 @@ namespace kolv {
 
 int anschl_ix = 1;
 
-namespace {
-
-void SetCaption(int panel, int control, const char* quantity, const char* unit) {
-    char text[32];
-    Fmt(text, "%s<%s%s", quantity, unit);
-    SetCtrlVal(panel, control, text);
-}
-
-}  // namespace
-
 void InitMeasDisp() {
     const int panel = measdisp;
 
-    if (CommType == LinkRS485) {
-        char title[256] = "";
-        char device[256] = "";
-        char newTitle[256] = "";
-        GetPanelAttribute(panel, ATTR_TITLE, title);
-        GetCtrlVal(MainPanel, MainPanelAddressText, device);
-        Fmt(newTitle, "%s<%s (%s %d)", title, device, DeviceAddr);
-        SetPanelAttribute(panel, ATTR_TITLE, newTitle);
-    }
+    TitleWithBusAddress(panel);
 
     const int w = Netzart(Lese);
     InitAnzeige();
     anschl_ix = AnschlIx(Lese.NetworkType());
 
-    SetCaption(panel, MEAS_P_UNIT, "P ", Einh[ScaleActivePower]);
-    SetCaption(panel, MEAS_Q_UNIT, "Q ", Einh[ScaleReactivePower]);
-    SetCaption(panel, MEAS_S_UNIT, "S ", Einh[ScaleApparentPower]);
+    SetUnitCaption(panel, MEAS_P_UNIT, "P ", Einh[ScaleActivePower]);
+    SetUnitCaption(panel, MEAS_Q_UNIT, "Q ", Einh[ScaleReactivePower]);
+    SetUnitCaption(panel, MEAS_S_UNIT, "S ", Einh[ScaleApparentPower]);
 
     InstallPanelCallback(panel, PanelEvents, nullptr);
     SetCtrlAttribute(panel, MEAS_TIMER, ATTR_ENABLED, 1);
 
-    for (int i = 0; i < MeasValueRows; ++i)
-        if (MsdShown(i, anschl_ix)) SetCtrlVal(panel, msd[i].control, "");
+    ClearValueRows(panel, msd, MeasValueRows, anschl_ix);
 
-    const bool extended = Lese.DevType() == 1;
-    for (int r = 0; r < MeasObjRows; ++r) {
-        SetCtrlAttribute(panel, obj[r].control, ATTR_VISIBLE, ObjVisible(r, anschl_ix, extended ? 1 : 0) ? 1 : 0);
-        if (!ObjFlag(r, anschl_ix)) continue;
-        switch (ObjUnitOf(r)) {
-            case ObjUnit::Voltage: SetCtrlVal(panel, obj[r].control, Einh[ScaleVoltage]); break;
-            case ObjUnit::Current: SetCtrlVal(panel, obj[r].control, Einh[ScaleCurrent]); break;
-            case ObjUnit::None: break;
-        }
-    }
+    ShowObjRows(panel, obj, MeasObjRows, anschl_ix, Lese.DevType() == 1 ? 1 : 0, ObjVisible, ObjUnitOf);
 
     SetCtrlAttribute(panel, MEAS_U1N, ATTR_LABEL_TEXT, w == WiringBalanced ? "U" : "U1N");
     SetCtrlAttribute(panel, MEAS_I1, ATTR_LABEL_TEXT, w == WiringBalanced ? "I" : "I1");
@@ -95,15 +66,7 @@ int CmReadMeas(int panel, int control, int event, void*, int, int) {
     // window may have been closed meanwhile: then touch nothing of it.
     if (!LiveWindowOpen(panel)) return 1;
 
-    for (int i = 0; i < count; ++i) {
-        if (!MsdShown(i, anschl_ix)) continue;
-        const MeasValueRow& row = msd[i];
-        if (status)
-            CheckMeas(i, Measurands[i], Skalierung[row.group], Stellen[row.group], panel, row.control,
-                      NumberingMeasurands);
-        else
-            Meas_Disturbed(panel, row.control);
-    }
+    ShowValueRows(panel, msd, count, Measurands, anschl_ix, NumberingMeasurands, status);
 
     SetCtrlVal(panel, MEAS_LED, 0);
     return status;

@@ -2,6 +2,9 @@
 
 #include "measure/MeasTables.h"
 
+#include "runtime/files/fmt.h"
+#include "runtime/ui/userint.h"
+
 namespace kolv {
 
 const MeasValueRow msd[MeasValueRows] = {
@@ -102,6 +105,37 @@ ObjUnit ObjUnitOf(int r) {
     if ((r >= 28 && r <= 33) || r == 65 || r == 66) return ObjUnit::Voltage;
     if ((r >= 34 && r <= 37) || r == 68) return ObjUnit::Current;
     return ObjUnit::None;
+}
+
+void SetUnitCaption(int panel, int control, const char* quantity, const char* unit) {
+    char text[32];
+    Fmt(text, "%s<%s%s", quantity, unit);
+    SetCtrlVal(panel, control, text);
+}
+
+void ClearValueRows(int panel, const MeasValueRow* rows, int n, int anschlIx) {
+    for (int i = 0; i < n; ++i)
+        if (ShownFor(rows[i].shown, anschlIx)) SetCtrlVal(panel, rows[i].control, "");
+}
+
+void ShowObjRows(int panel, const MeasObjRow* rows, int n, int anschlIx, int devType,
+                 bool (*visible)(int r, int anschlIx, int devType), ObjUnit (*unitOf)(int r)) {
+    for (int r = 0; r < n; ++r) {
+        SetCtrlAttribute(panel, rows[r].control, ATTR_VISIBLE, visible(r, anschlIx, devType) ? 1 : 0);
+        if (!ShownFor(rows[r].shown, anschlIx)) continue;
+        switch (unitOf(r)) {
+            case ObjUnit::Voltage: SetCtrlVal(panel, rows[r].control, Einh[ScaleVoltage]); break;
+            case ObjUnit::Current: SetCtrlVal(panel, rows[r].control, Einh[ScaleCurrent]); break;
+            case ObjUnit::None: break;
+        }
+    }
+}
+
+void ShowValueRows(int panel, const MeasValueRow* rows, int count, const float* values, int anschlIx,
+                   int numbering, int status) {
+    for (int i = 0; i < count; ++i)
+        if (ShownFor(rows[i].shown, anschlIx))
+            ShowReading(status, i, values[i], rows[i].group, panel, rows[i].control, numbering);
 }
 
 }  // namespace kolv

@@ -57,4 +57,25 @@ bool ObjVisible(int r, int anschlIx, int devType);
 enum class ObjUnit { None, Voltage, Current };
 ObjUnit ObjUnitOf(int r);
 
+// ---- applying the tables to a window (the measurements and min/max windows)
+
+// Control text "quantity" followed by unit (a power caption: "P " + "kW").
+void SetUnitCaption(int panel, int control, const char* quantity, const char* unit);
+
+// An empty text in the value control of every row of rows[0..n) shown for
+// anschlIx.
+void ClearValueRows(int panel, const MeasValueRow* rows, int n, int anschlIx);
+
+// Each row r of a visibility table rows[0..n): its control made visible when
+// visible(r, anschlIx, devType), else invisible; when its flag for anschlIx
+// is set (whatever the model), a voltage or current unit row (unitOf) gets
+// Einh[0] or Einh[1] as its text.
+void ShowObjRows(int panel, const MeasObjRow* rows, int n, int anschlIx, int devType,
+                 bool (*visible)(int r, int anschlIx, int devType), ObjUnit (*unitOf)(int r));
+
+// A refresh of a value table: ShowReading(status, i, values[i], group of row
+// i, ...) for each row i < count of rows shown for anschlIx.
+void ShowValueRows(int panel, const MeasValueRow* rows, int count, const float* values, int anschlIx,
+                   int numbering, int status);
+
 }  // namespace kolv

@@ -7,7 +7,6 @@
 #include "link/Telegrams.h"
 #include "measure/MeasDisp.h"
 #include "measure/WindowCommon.h"
-#include "runtime/files/fmt.h"
 #include "runtime/ui/userint.h"
 
 namespace kolv {
@@ -111,12 +110,6 @@ namespace {
 
 bool Extended() { return Lese.DevType() == 1; }
 
-void SetCaption(int panel, int control, const char* quantity, const char* unit) {
-    char text[32];
-    Fmt(text, "%s<%s%s", quantity, unit);
-    SetCtrlVal(panel, control, text);
-}
-
 }  // namespace
 
 void InitMinMaxDisp() {
@@ -131,29 +124,19 @@ void InitMinMaxDisp() {
     anschl_ix = AnschlIx(Lese.NetworkType());
 
     // 3.
-    SetCaption(panel, MM_P_CAPTION, "Pmax ", Einh[ScaleActivePower]);
-    SetCaption(panel, MM_Q_CAPTION, "Qmax ", Einh[ScaleReactivePower]);
-    SetCaption(panel, MM_S_CAPTION, "Smax ", Einh[ScaleApparentPower]);
+    SetUnitCaption(panel, MM_P_CAPTION, "Pmax ", Einh[ScaleActivePower]);
+    SetUnitCaption(panel, MM_Q_CAPTION, "Qmax ", Einh[ScaleReactivePower]);
+    SetUnitCaption(panel, MM_S_CAPTION, "Smax ", Einh[ScaleApparentPower]);
 
     // 4.
     InstallPanelCallback(panel, PanelEvents, nullptr);
     SetCtrlAttribute(panel, MM_TIMER, ATTR_ENABLED, 1);
 
     // 5.
-    for (int i = 0; i < MinMaxValueRows; ++i)
-        if (ShownFor(mdsp[i].shown, anschl_ix)) SetCtrlVal(panel, mdsp[i].control, "");
+    ClearValueRows(panel, mdsp, MinMaxValueRows, anschl_ix);
 
     // 6.
-    const int devType = Extended() ? 1 : 0;
-    for (int r = 0; r < MinMaxObjRows; ++r) {
-        SetCtrlAttribute(panel, mobj[r].control, ATTR_VISIBLE, MobjVisible(r, anschl_ix, devType) ? 1 : 0);
-        if (!ShownFor(mobj[r].shown, anschl_ix)) continue;
-        switch (MobjUnitOf(r)) {
-            case ObjUnit::Voltage: SetCtrlVal(panel, mobj[r].control, Einh[ScaleVoltage]); break;
-            case ObjUnit::Current: SetCtrlVal(panel, mobj[r].control, Einh[ScaleCurrent]); break;
-            case ObjUnit::None: break;
-        }
-    }
+    ShowObjRows(panel, mobj, MinMaxObjRows, anschl_ix, Extended() ? 1 : 0, MobjVisible, MobjUnitOf);
 
     // 7.
     SetCtrlVal(panel, MM_U_TEXT, w == WiringBalanced ? "U" : "U1N");
@@ -183,14 +166,7 @@ int CmReadMinMax(int panel, int control, int event, void*, int, int) {
     }
     if (!LiveWindowOpen(panel)) return 1;  // closed while the read waited
 
-    for (int i = 0; i < count; ++i) {
-        const MeasValueRow& row = mdsp[i];
-        if (!ShownFor(row.shown, anschl_ix)) continue;
-        if (status)
-            CheckMeas(i, MinMax[i], Skalierung[row.group], Stellen[row.group], panel, row.control, NumberingMinMax);
-        else
-            Meas_Disturbed(panel, row.control);
-    }
+    ShowValueRows(panel, mdsp, count, MinMax, anschl_ix, NumberingMinMax, status);
 
     SetCtrlVal(panel, MM_LED, 0);
     SetCtrlAttribute(minmaxdisp, MM_TIMER, ATTR_ENABLED, 1);

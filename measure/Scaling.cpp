@@ -229,4 +229,10 @@ int CheckMeas(int code, float value, float divisor, int decimals, int panel, int
 
 void Meas_Disturbed(int panel, int control) { ShowMeas(panel, control, DisturbedMeas()); }
 
+int ShowReading(int status, int code, float value, int group, int panel, int control, int numbering) {
+    if (status) return CheckMeas(code, value, Skalierung[group], Stellen[group], panel, control, numbering);
+    Meas_Disturbed(panel, control);
+    return 0;
+}
+
 }  // namespace kolv

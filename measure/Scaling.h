@@ -111,4 +111,9 @@ int CheckMeas(int code, float value, float divisor, int decimals, int panel, int
 // Marks (panel, control) as unreadable: red "----".
 void Meas_Disturbed(int panel, int control);
 
+// One value of a window's refresh: after a good read (status not 0) formatted
+// with its range marks by CheckMeas with the scaling of ScaleGroup group, after
+// a failed read marked as unreadable. CheckMeas's result, 0 after a failed read.
+int ShowReading(int status, int code, float value, int group, int panel, int control, int numbering);
+
 }  // namespace kolv

@@ -44,15 +44,28 @@ bool LiveWindowOpen(int panel) {
     return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
 }
 
-void TitleWithDeviceAddress(int panel) {
-    if (CommType != LinkRS485 && CommType != LinkGateway) return;
+namespace {
+
+// "title (device address)" with the device text of main-panel control 113.
+void AppendDeviceAddress(int panel, int address) {
     char title[256] = "";
     char device[256] = "";
     char newTitle[256] = "";
     GetPanelAttribute(panel, ATTR_TITLE, title);
     GetCtrlVal(MainPanel, MainPanelAddressText, device);
-    Fmt(newTitle, "%s<%s (%s %d)", title, device, CommType == LinkRS485 ? DeviceAddr : TCPDevAddr);
+    Fmt(newTitle, "%s<%s (%s %d)", title, device, address);
     SetPanelAttribute(panel, ATTR_TITLE, newTitle);
+}
+
+}  // namespace
+
+void TitleWithDeviceAddress(int panel) {
+    if (CommType == LinkRS485) AppendDeviceAddress(panel, DeviceAddr);
+    else if (CommType == LinkGateway) AppendDeviceAddress(panel, TCPDevAddr);
+}
+
+void TitleWithBusAddress(int panel) {
+    if (CommType == LinkRS485) AppendDeviceAddress(panel, DeviceAddr);
 }
 
 }  // namespace kolv

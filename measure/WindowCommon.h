@@ -69,5 +69,8 @@ bool LiveWindowOpen(int panel);
 // and DeviceAddr on the bus, TCPDevAddr behind the gateway ("%s (%s %d)").
 // Other links keep the title.
 void TitleWithDeviceAddress(int panel);
+// The same on an RS-485 link only (the measurements and mean-value windows):
+// every other link keeps the title.
+void TitleWithBusAddress(int panel);
 
 }  // namespace kolv

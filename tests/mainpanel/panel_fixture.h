@@ -12,26 +12,17 @@
 #include "runtime/ui/resources.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
+#include "tests/support/meter_record.h"
 
 namespace kolvtest {
 
 inline void SetKonf(int networkType = 4, int devType = 1, int module = 1) {
     using namespace kolv;
-    Konf = DeviceConfig{};
-    Konf.setUrPrim(400.0f);
-    Konf.setUrSec(400);
-    Konf.setIrPrim(5.0f);
-    Konf.setIrSec(5.0f);
-    Konf.setRatedU(400);
-    Konf.setRatedI(500);
-    Konf.setSystem(static_cast<uint8_t>(networkType));
-    Konf.setDevType(static_cast<int16_t>(devType));
+    Konf = test::MeterRecord(networkType, devType, 2, 0x10);
     Konf.setModule(static_cast<int16_t>(module));
     Konf.setDigout(0, 0x80);
     Konf.setDigout(1, 0x80);
     Konf.setEnergyControl(15);
-    Konf.setFreq(2);
-    Konf.setDispMode(0x10);
     Konf.setAddress(1);
     Konf.setCommByte(0x0B);
     for (int i = 0; i < 9; ++i) Konf.MeanMeas()[i] = 255, Konf.MinMaxLogger()[i] = 255;

@@ -28,6 +28,7 @@
 #include "runtime/ui/userint.h"
 #include "tests/link/fake_com.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/meter_record.h"
 
 namespace kolvtest {
 
@@ -73,17 +74,7 @@ protected:
     // Lese of a device of that network type and model, 400 V : 400 V, 5 A : 5 A.
     static void SetDevice(int networkType, int devType, uint8_t dispMode = 0, uint8_t freq = 2) {
         using namespace kolv;
-        Lese = DeviceConfig{};
-        Lese.setUrPrim(400.0f);
-        Lese.setUrSec(400);
-        Lese.setIrPrim(5.0f);
-        Lese.setIrSec(5.0f);
-        Lese.setRatedU(400);
-        Lese.setRatedI(500);
-        Lese.setSystem(static_cast<uint8_t>(networkType));
-        Lese.setDevType(static_cast<int16_t>(devType));
-        Lese.setDispMode(dispMode);
-        Lese.setFreq(freq);
+        Lese = test::MeterRecord(networkType, devType, freq, dispMode);
         for (int k = 0; k < 9; ++k) Lese.MeanMeas()[k] = 255;
     }
 

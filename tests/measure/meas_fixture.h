@@ -19,6 +19,7 @@
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/meter_record.h"
 #include "tests/support/shell_fixture.h"
 
 namespace kolvtest {
@@ -57,16 +58,7 @@ protected:
     // 400 V : 400 V and 5 A : 5 A.
     static void SetDevice(int networkType, int devType, uint8_t freq = 2) {
         using namespace kolv;
-        Lese = DeviceConfig{};
-        Lese.setUrPrim(400.0f);
-        Lese.setUrSec(400);
-        Lese.setIrPrim(5.0f);
-        Lese.setIrSec(5.0f);
-        Lese.setRatedU(400);
-        Lese.setRatedI(500);
-        Lese.setSystem(static_cast<uint8_t>(networkType));
-        Lese.setDevType(static_cast<int16_t>(devType));
-        Lese.setFreq(freq);
+        Lese = test::MeterRecord(networkType, devType, freq);
         Lese.setAddress(5);
     }
 

@@ -211,6 +211,43 @@ TEST_F(Resources, TextsFollowTheLanguage) {
     for (int item : {3, 5, 7, 9, 11, 13, 15, 17}) EXPECT_NE(rt::ui::menuBar(lm)->find(item), nullptr) << item;
 }
 
+// The display mode is one byte value on both editors: the main panel's ring 67
+// and the page editor's ring 6 list the modes in value order, with one text each
+// (mode 1 edits the user pages, mode 2 is the timed loop).
+TEST_F(Resources, BothDisplayModeRingsListTheModesInValueOrder) {
+    struct { const char* lang; const char* mode1; const char* mode2; } cases[] = {
+        {"lang/kolvdeu.lwl", "Benutzerseiten", "Automatischer Umlauf"},
+        {"lang/kolveng.lwl", "User pages", "Automatic loop"},
+        {"lang/kolvned.lwl", "Gebruikerspagina's", "Automatische doorloop"},
+        {"lang/kolvfra.lwl", "Pages utilisateur", "Boucle automatique"},
+    };
+    for (auto& c : cases) {
+        int mainPanel = 0, editor = 0;
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, c.lang, &mainPanel), 0) << c.lang;
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 6, c.lang, &editor), 0) << c.lang;
+        int count67 = 0, count6 = 0;
+        GetNumListItems(mainPanel, 67, &count67);
+        GetNumListItems(editor, 6, &count6);
+        ASSERT_EQ(count67, 4) << c.lang;
+        ASSERT_EQ(count6, 4) << c.lang;
+        for (int i = 0; i < 4; ++i) {
+            int v67 = -1, v6 = -1;
+            std::string l67, l6;
+            GetValueFromIndex(mainPanel, 67, i, &v67);
+            GetValueFromIndex(editor, 6, i, &v6);
+            GetLabelFromIndex(mainPanel, 67, i, l67);
+            GetLabelFromIndex(editor, 6, i, l6);
+            EXPECT_EQ(v67, i) << c.lang << " item " << i;
+            EXPECT_EQ(v6, i) << c.lang << " item " << i;
+            EXPECT_EQ(l67, l6) << c.lang << " item " << i;
+            if (i == 1) EXPECT_EQ(l67, c.mode1) << c.lang;
+            if (i == 2) EXPECT_EQ(l67, c.mode2) << c.lang;
+        }
+        DiscardPanel(mainPanel);
+        DiscardPanel(editor);
+    }
+}
+
 // The model holds Windows-1252 like the program's files; the driver shows UTF-8.
 TEST_F(Resources, TextsAreWindows1252InTheModel) {
     int h = 0;

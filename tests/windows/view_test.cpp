@@ -33,6 +33,7 @@
 #include "measure/MinMax.h"
 #include "runtime/qt/view.h"
 #include "tests/support/layout.h"
+#include "tests/support/meter_record.h"
 #include "runtime/ui/loop.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/resources.h"
@@ -84,17 +85,7 @@ protected:
         minmaxdisp = meterdisp = MainPanel = 0;
     }
     static void Device(int networkType, int devType, uint8_t dispMode = 0x10) {
-        Lese = DeviceConfig{};
-        Lese.setUrPrim(400.0f);
-        Lese.setUrSec(400);
-        Lese.setIrPrim(5.0f);
-        Lese.setIrSec(5.0f);
-        Lese.setRatedU(400);
-        Lese.setRatedI(500);
-        Lese.setSystem(static_cast<uint8_t>(networkType));
-        Lese.setDevType(static_cast<int16_t>(devType));
-        Lese.setFreq(2);
-        Lese.setDispMode(dispMode);
+        Lese = kolv::test::MeterRecord(networkType, devType, 2, dispMode);
     }
     // Every shown text or field of the panel lies inside it, none on
     // another, no button or spin box text is cut; under Xvfb a screenshot.
