@@ -191,6 +191,7 @@ void ResetProgramState() {
     Last_Device = 32;
     for (int& c : TCP_Connection) c = 0;
     TCPOutageShown = false;
+    IniWriteFailureShown = false;
     for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
 
     // 6. A new configuration.
