@@ -331,6 +331,7 @@ void QtView::sync(int h) {
     if (!w || !p) return;
     place(w, *p);
     w->setWindowTitle(qs(p->title));
+    showDefaultButton(w);
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
     bool appeared = false;
     if (p->visible && !w->isVisible()) {
