@@ -5,6 +5,7 @@
 
 #include "wincmds_fixture.h"
 #include "link/TCP_Komm.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using namespace wincmds_test;
@@ -47,7 +48,7 @@ TEST_F(ShellTest, FailedConfigurationReadClosesTheInterface) {
     for (int item : std::initializer_list<int>{MenuMeas, MenuMinMax, MenuMean, MenuMeters, MenuHarmonicsU, MenuHarmonicsI}) {
         SCOPED_TRACE(testing::Message() << "menu item " << item);
         sim->command("silent 5 on");
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ui.then([&] { ui.answerPanel(PnlError, 4); });
         Choose(item);
         EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
