@@ -156,14 +156,12 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
 }
 
 void destroyControl(CtrlView& v) {
-    if (v.body) {
-        v.body->hide();
-        v.body->deleteLater();
-    }
-    if (v.label) {
-        v.label->hide();
-        v.label->deleteLater();
-    }
+    // Freed now, as a discarded panel's widgets are: the program never runs
+    // the Qt loop a deferred delete waits for, and no widget's own event
+    // handler is on the stack here (widgets only post input; callbacks run
+    // from the model's loop).
+    delete v.body.data();
+    delete v.label.data();
 }
 
 }  // namespace rt::qt::internal

@@ -83,6 +83,10 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v);
 void destroyControl(CtrlView& v);
 // Tells a list box's widget where the model's rows changed (list.cpp).
 void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count);
+// Tells a table's widget where the model's rows changed, or which cell
+// (column 0: the row's heading) changed (table.cpp).
+void tableRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count);
+void tableCellChanged(QWidget* w, int row, int col);
 // Key codes of the model (character or VAL_*_VKEY) from a Qt key event; 0 when none.
 int modelKey(const class QKeyEvent* e);
 

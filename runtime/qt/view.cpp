@@ -160,8 +160,16 @@ public:
         PanelWidget* w = find(panel);
         if (!w) return;
         auto it = w->ctrls.find(ctrl);
-        if (it != w->ctrls.end() && it->second.kind == Kind::ListBox && it->second.body)
-            listRowsChanged(it->second.body, what, first, count);
+        if (it == w->ctrls.end() || !it->second.body) return;
+        if (it->second.kind == Kind::ListBox) listRowsChanged(it->second.body, what, first, count);
+        else if (it->second.kind == Kind::Table) tableRowsChanged(it->second.body, what, first, count);
+    }
+    void cellChanged(int panel, int ctrl, int row, int col) override {
+        PanelWidget* w = find(panel);
+        if (!w) return;
+        auto it = w->ctrls.find(ctrl);
+        if (it != w->ctrls.end() && it->second.kind == Kind::Table && it->second.body)
+            tableCellChanged(it->second.body, row, col);
     }
 
 private:

@@ -58,6 +58,8 @@ MenuBar* liveMenuBar(int handle);
 void notify(Change what, int panel, int ctrl = 0);
 // Tells the view where a control's items changed, then notifies ControlItems.
 void notifyRows(int panel, int ctrl, View::Rows what, int first, int count);
+// Tells the view which table cell changed (column 0: the row's attributes).
+void notifyCell(int panel, int ctrl, int row, int col);
 void freeGraveIfIdle();
 void activate(int panel);
 void recomputeActive();

@@ -50,6 +50,10 @@ void notifyRows(int panel, int ctrl, View::Rows what, int first, int count) {
     notify(Change::ControlItems, panel, ctrl);
 }
 
+void notifyCell(int panel, int ctrl, int row, int col) {
+    if (st().view) st().view->cellChanged(panel, ctrl, row, col);
+}
+
 void freeGraveIfIdle() {
     if (st().callbackDepth == 0) {
         st().panelGrave.clear();

@@ -270,11 +270,16 @@ public:
     // Shows every change told so far (the view may gather them and paint
     // later); dispatches no callback.
     virtual void flush() {}
-    // Where the items of a ring, list box or tree changed, told right after
-    // the change and before its ControlItems: rows first .. first + count - 1
-    // (Reset: any number of rows; count is the new number).
+    // Where the items of a ring, list box or tree, or the rows of a table,
+    // changed, told right after the change and before its ControlItems: rows
+    // first .. first + count - 1 (Reset: any number of rows and, for a table,
+    // columns; count is the new number of rows).
     enum class Rows { Inserted, Removed, Changed, Reset };
     virtual void rowsChanged(int /*panel*/, int /*ctrl*/, Rows /*what*/, int /*first*/, int /*count*/) {}
+    // Which table cell changed (its value or an attribute), told right after
+    // the change and before its ControlValue / ControlAttr: row and column from
+    // 1; column 0 is the row's own attributes (its heading).
+    virtual void cellChanged(int /*panel*/, int /*ctrl*/, int /*row*/, int /*col*/) {}
 };
 void setView(View* v);   // nullptr: headless
 View* view();

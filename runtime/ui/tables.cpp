@@ -34,11 +34,13 @@ int setTableCellAttr(int panel, int ctrl, Point cell, int attr, Value v) {
         if (std::holds_alternative<std::string>(cl->value) != std::holds_alternative<std::string>(v))
             return UIE_BAD_VALUE;
         cl->value = std::move(v);
+        notifyCell(panel, ctrl, cell.y, cell.x);
         notify(Change::ControlValue, panel, ctrl);
         return 0;
     }
     if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
     cl->attrs[attr] = std::move(v);
+    notifyCell(panel, ctrl, cell.y, cell.x);
     notify(Change::ControlAttr, panel, ctrl);
     return 0;
 }
@@ -76,6 +78,7 @@ int setTableRowAttr(int panel, int ctrl, int row, int attr, Value v) {
     if (!c) return err;
     if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
     c->rowAttrs[static_cast<std::size_t>(row - 1)][attr] = std::move(v);
+    notifyCell(panel, ctrl, row, 0);
     notify(Change::ControlAttr, panel, ctrl);
     return 0;
 }
@@ -124,7 +127,7 @@ int InsertTableRows(int panel, int ctrl, int index, int count, int cellType) {
     std::vector<Cell> row(static_cast<std::size_t>(cols), newCell(cellType));
     c->cells.insert(c->cells.begin() + at, static_cast<std::size_t>(count), row);
     c->rowAttrs.insert(c->rowAttrs.begin() + at, static_cast<std::size_t>(count), {});
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Inserted, at, count);
     return 0;
 }
 
@@ -138,7 +141,7 @@ int DeleteTableRows(int panel, int ctrl, int index, int count) {
     c->cells.erase(c->cells.begin() + index - 1, c->cells.begin() + index - 1 + count);
     c->rowAttrs.erase(c->rowAttrs.begin() + index - 1, c->rowAttrs.begin() + index - 1 + count);
     c->activeRow = std::clamp(c->activeRow, 1, std::max(1, c->rows()));
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Removed, index - 1, count);
     return 0;
 }
 
@@ -151,7 +154,7 @@ int InsertTableColumns(int panel, int ctrl, int index, int count, int cellType) 
     int at = (index < 1 || index > cols) ? cols : index - 1;
     for (auto& row : c->cells) row.insert(row.begin() + at, static_cast<std::size_t>(count), newCell(cellType));
     c->tableCols = cols + count;
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Reset, 0, c->rows());
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <vector>
@@ -229,13 +229,13 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
     ASSERT_EQ(lw->model()->rowCount(), 2);
     EXPECT_EQ(lw->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(lw->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    auto* tw = widget<QTableWidget>(table);
-    ASSERT_EQ(tw->rowCount(), 2);
-    ASSERT_EQ(tw->columnCount(), 3);
-    EXPECT_EQ(tw->item(0, 1)->text(), "U12\n230.0\nV");
-    EXPECT_EQ(tw->item(0, 1)->background().color(), QColor(Qt::yellow));
-    EXPECT_TRUE(tw->item(0, 1)->font().bold());
-    EXPECT_EQ(tw->verticalHeaderItem(0)->text(), "U12max");
+    auto* tw = widget<QTableView>(table);
+    ASSERT_EQ(tw->model()->rowCount(), 2);
+    ASSERT_EQ(tw->model()->columnCount(), 3);
+    EXPECT_EQ(tw->model()->index(0, 1).data().toString(), "U12\n230.0\nV");
+    EXPECT_EQ(tw->model()->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+    EXPECT_TRUE(tw->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(tw->model()->headerData(0, Qt::Vertical).toString(), "U12max");
 
     // The user picks list line 2: a value-changed event with the new index.
     QRect r1 = lw->visualRect(lw->model()->index(1, 0));
@@ -263,7 +263,7 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
 
     // Double click on a table cell: the active cell is the clicked one.
     gEvents.clear();
-    QRect cell = tw->visualItemRect(tw->item(1, 2));
+    QRect cell = tw->visualRect(tw->model()->index(1, 2));
     QTest::mouseDClick(tw->viewport(), Qt::LeftButton, {}, cell.center());
     rt::dispatchPending();
     ASSERT_FALSE(gEvents.empty());

@@ -15,24 +15,8 @@
 namespace {
 
 using viewtest::PaintCounter;
+using viewtest::Announced;
 using viewtest::ViewTest;
-
-// What the list's Qt model announced.
-struct Announced {
-    std::vector<std::string> log;
-    void watch(QAbstractItemModel* m) {
-        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int a, int b) {
-            log.push_back("insert " + std::to_string(a) + ".." + std::to_string(b));
-        });
-        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int a, int b) {
-            log.push_back("remove " + std::to_string(a) + ".." + std::to_string(b));
-        });
-        QObject::connect(m, &QAbstractItemModel::dataChanged, [this](const QModelIndex& a, const QModelIndex& b) {
-            log.push_back("change " + std::to_string(a.row()) + ".." + std::to_string(b.row()));
-        });
-        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log.push_back("reset"); });
-    }
-};
 
 class Lists : public ViewTest {
 protected:

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 #include <algorithm>
@@ -209,12 +209,12 @@ TEST_F(Panels, TableShowsTheResourcesColumnHeadings) {
     int h = 0;
     ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 10, "lang\\kolvdeu.lwl", &h), 0) << rt::lastResourceError();
     ASSERT_EQ(DisplayPanel(h), 0);
-    auto* t = qobject_cast<QTableWidget*>(rt::qt::controlWidget(h, 7));
+    auto* t = qobject_cast<QTableView*>(rt::qt::controlWidget(h, 7));
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->columnCount(), 15);
+    ASSERT_EQ(t->model()->columnCount(), 15);
     for (int col = 0; col < 14; ++col)
-        EXPECT_EQ(t->horizontalHeaderItem(col)->text(), QString::number(col + 2)) << col;
-    EXPECT_EQ(t->horizontalHeaderItem(14)->text(), "THD");
+        EXPECT_EQ(t->model()->headerData(col, Qt::Horizontal).toString(), QString::number(col + 2)) << col;
+    EXPECT_EQ(t->model()->headerData(14, Qt::Horizontal).toString(), "THD");
     DiscardPanel(h);
 }
 

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <filesystem>
 
@@ -37,10 +37,10 @@ protected:
             QTest::mouseClick(b, Qt::LeftButton);
         });
     }
-    QTableWidget* table() const { return widget<QTableWidget>(dispmode, DispTable); }
-    static QRect cellRect(QTableWidget* t, int col, int row) { return t->visualItemRect(t->item(row - 1, col - 1)); }
+    QTableView* table() const { return widget<QTableView>(dispmode, DispTable); }
+    static QRect cellRect(QTableView* t, int col, int row) { return t->visualRect(t->model()->index(row - 1, col - 1)); }
     static bool bit(int page) { return (Konf.Loop()[(page - 1) / 8] >> ((page - 1) % 8)) & 1; }
-    static QColor shown(QTableWidget* t, int col, int row) { return t->item(row - 1, col - 1)->background().color(); }
+    static QColor shown(QTableView* t, int col, int row) { return t->model()->index(row - 1, col - 1).data(Qt::BackgroundRole).value<QBrush>().color(); }
 };
 
 TEST_F(DispTableView, ShowsThePagesWithColoursFontsAndRowsThatHoldThreeLines) {
@@ -48,22 +48,22 @@ TEST_F(DispTableView, ShowsThePagesWithColoursFontsAndRowsThatHoldThreeLines) {
     bool checked = false;
     then([&] {
         ASSERT_GT(dispmode, 0);
-        QTableWidget* t = table();
+        QTableView* t = table();
         ASSERT_NE(t, nullptr);
         ASSERT_TRUE(t->isVisible());
-        ASSERT_EQ(t->rowCount(), 24);
-        ASSERT_EQ(t->columnCount(), 14);
-        EXPECT_EQ(t->item(0, 0)->text(), "U1\nU2\nU3");
-        EXPECT_EQ(t->item(1, 4)->text(), "\nIN\nIN max");
+        ASSERT_EQ(t->model()->rowCount(), 24);
+        ASSERT_EQ(t->model()->columnCount(), 14);
+        EXPECT_EQ(t->model()->index(0, 0).data().toString(), "U1\nU2\nU3");
+        EXPECT_EQ(t->model()->index(1, 4).data().toString(), "\nIN\nIN max");
         EXPECT_EQ(shown(t, 1, 1), QColor(Qt::yellow));
         EXPECT_EQ(shown(t, 2, 1), QColor(Qt::white));
         int bkgndWidth = 0;
         GetPanelAttribute(BkgndPanel, ATTR_WIDTH, &bkgndWidth);
         const int size = bkgndWidth > 1250 ? 7 : bkgndWidth > 1000 ? 7 : 8;
-        QFont f = t->item(0, 0)->font();
+        QFont f = t->model()->index(0, 0).data(Qt::FontRole).value<QFont>();
         EXPECT_TRUE(f.bold());
         EXPECT_EQ(f.pixelSize(), size);
-        QFont hf = t->verticalHeaderItem(0)->font();
+        QFont hf = t->model()->headerData(0, Qt::Vertical, Qt::FontRole).value<QFont>();
         EXPECT_TRUE(hf.bold());
         EXPECT_EQ(hf.pixelSize(), size + 5);
         // Every row holds the three lines of its cells.
@@ -77,8 +77,8 @@ TEST_F(DispTableView, ShowsThePagesWithColoursFontsAndRowsThatHoldThreeLines) {
         for (int r = 0; r < visible; ++r) need += t->rowHeight(r);
         EXPECT_GE(t->viewport()->height(), need - t->horizontalHeader()->height());
         // The active cell (1, 1) is the table's current cell.
-        EXPECT_EQ(t->currentRow(), 0);
-        EXPECT_EQ(t->currentColumn(), 0);
+        EXPECT_EQ(t->currentIndex().row(), 0);
+        EXPECT_EQ(t->currentIndex().column(), 0);
         checked = true;
     });
     EXPECT_EQ(run(), 0);
@@ -89,7 +89,7 @@ TEST_F(DispTableView, ShowsThePagesWithColoursFontsAndRowsThatHoldThreeLines) {
 // the program's loop dispatches it, the next step looks at the result.
 TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
     openEditor();
-    QTableWidget* t = nullptr;
+    QTableView* t = nullptr;
     then([&] {
         t = table();
         ASSERT_NE(t, nullptr);
@@ -105,16 +105,16 @@ TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
     then([&] {
         EXPECT_TRUE(bit(13));
         EXPECT_EQ(shown(t, 5, 2), QColor(Qt::yellow));
-        EXPECT_EQ(t->currentRow(), 1);
-        EXPECT_EQ(t->currentColumn(), 4);
+        EXPECT_EQ(t->currentIndex().row(), 1);
+        EXPECT_EQ(t->currentIndex().column(), 4);
         // A letter is swallowed: no page changes and the cell does not move
         // to a text starting with it (Qt's keyboard search).
         QTest::keyClick(t, Qt::Key_U);
     });
     then([&] {
         EXPECT_TRUE(bit(13));
-        EXPECT_EQ(t->currentRow(), 1);
-        EXPECT_EQ(t->currentColumn(), 4);
+        EXPECT_EQ(t->currentIndex().row(), 1);
+        EXPECT_EQ(t->currentIndex().column(), 4);
         // Enter toggles the active cell back.
         QTest::keyClick(t, Qt::Key_Return);
     });
@@ -165,16 +165,16 @@ TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
         Point active{};
         GetActiveTableCell(dispmode, DispTable, &active);
         EXPECT_EQ(active.y, 4);
-        EXPECT_EQ(t->currentRow(), 3);
+        EXPECT_EQ(t->currentIndex().row(), 3);
         // A selection set by code is the one the table shows.
         SetTableSelection(dispmode, DispTable, MakeRect(5, 2, 2, 3));
         rt::ui::flushView();   // what the loop does when it next runs
-        auto ranges = t->selectedRanges();
+        auto ranges = t->selectionModel()->selection();
         ASSERT_EQ(ranges.size(), 1);
-        EXPECT_EQ(ranges[0].topRow(), 4);
-        EXPECT_EQ(ranges[0].leftColumn(), 1);
-        EXPECT_EQ(ranges[0].rowCount(), 2);
-        EXPECT_EQ(ranges[0].columnCount(), 3);
+        EXPECT_EQ(ranges[0].top(), 4);
+        EXPECT_EQ(ranges[0].left(), 1);
+        EXPECT_EQ(ranges[0].height(), 2);
+        EXPECT_EQ(ranges[0].width(), 3);
         ui.commit(dispmode, DispClose);
     });
     EXPECT_EQ(run(), 0);
@@ -191,7 +191,7 @@ TEST_F(DispTableView, PrintShowsEveryRowAndRestoresTheRowCount) {
     openEditor();
     int rowsBefore = 0, heightBefore = 0;
     then([&] {
-        QTableWidget* t = table();
+        QTableView* t = table();
         ASSERT_NE(t, nullptr);
         GetCtrlAttribute(dispmode, DispTable, ATTR_VISIBLE_ROWS, &rowsBefore);
         ASSERT_LT(rowsBefore, 24);

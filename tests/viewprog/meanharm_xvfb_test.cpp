@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdlib>
 #include <memory>
@@ -85,11 +85,11 @@ TEST_P(XvfbMeanHarm, WindowsShowTheirTextsWhole) {
                  const std::string window = item == MenuHarmU ? "harm-u" : "harm-i";
                  // Title, table title, three buttons; the voltage window also the unbalance group.
                  viewprog::ExpectAllTextsWholeAndApart(harmonics, window + ", " + lang, item == MenuHarmU ? 8 : 4);
-                 auto* t = widget<QTableWidget>(harmonics, HARM_TABLE);
+                 auto* t = widget<QTableView>(harmonics, HARM_TABLE);
                  ASSERT_NE(t, nullptr);
-                 EXPECT_EQ(t->horizontalHeaderItem(0)->text(), "2");
-                 EXPECT_EQ(t->horizontalHeaderItem(14)->text(), "THD");
-                 EXPECT_EQ(t->verticalHeaderItem(0)->text(), item == MenuHarmU ? "U1" : "I1");
+                 EXPECT_EQ(t->model()->headerData(0, Qt::Horizontal).toString(), "2");
+                 EXPECT_EQ(t->model()->headerData(14, Qt::Horizontal).toString(), "THD");
+                 EXPECT_EQ(t->model()->headerData(0, Qt::Vertical).toString(), item == MenuHarmU ? "U1" : "I1");
                  QWidget* pw = rt::qt::panelWidget(harmonics);
                  EXPECT_TRUE(pw->rect().contains(QRect(t->mapTo(pw, QPoint(0, 0)), t->size()))) << "table cut";
                  Shot(harmonics, window);

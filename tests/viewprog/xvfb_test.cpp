@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +96,11 @@ TEST_F(XvfbProgram, ScreenshotOfTheDisplayPageEditor) {
     });
     then([&] {
         ASSERT_GT(dispmode, 0);
-        auto* t = widget<QTableWidget>(dispmode, DispTable);
+        auto* t = widget<QTableView>(dispmode, DispTable);
         ASSERT_NE(t, nullptr);
         QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         shot.save(QString(KOLV_BINARY_DIR) + "/tests/viewprog/xvfb-dispmode.png");
-        QRect cell = t->visualItemRect(t->item(1, 4));
+        QRect cell = t->visualRect(t->model()->index(1, 4));
         QRect global(t->viewport()->mapToGlobal(cell.topLeft()), cell.size());
         int yellow = 0;
         for (int y = global.top(); y <= global.bottom(); ++y)
