@@ -209,14 +209,6 @@ int SelectLoggerFile() {
     return status;
 }
 
-namespace {
-
-void NotInThisVersion(const char* what) {
-    std::string text = std::string("The ") + what + " is not available in this version of Kolvdesk.";
-    MessagePopup("Kolvdesk", text.c_str());
-}
-
-}  // namespace
 
 void CmStoreLoggerFile(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
@@ -304,7 +296,7 @@ void CmOpenLoggerFile(int, int, void*, int) {
 
 void CmDispLogData(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
-        NotInThisVersion("load profile");
+        ShowNotAvailable(NotAvailableModuleProfile);
         return;
     }
     if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;
@@ -317,7 +309,7 @@ void CmDispLogData(int, int, void*, int) {
 
 void CmExcelExport(int, int, void*, int) {
     if (logpanel != PnlLogger || logdisp <= 0) {
-        NotInThisVersion("spreadsheet export of the module logger");
+        ShowNotAvailable(NotAvailableModuleExport);
         return;
     }
     // The status timer stands still while the export reads the window.

@@ -5,6 +5,7 @@
 
 #include "wincmds_fixture.h"
 #include "link/TCP_Komm.h"
+#include "logger/LoggerFile.h"
 #include "tests/support/messages.h"
 
 using namespace kolv;
@@ -101,6 +102,36 @@ TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
         ExpectMainState();
     }
     EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// What this build lacks is told in the interface language, from the
+// background panel's notes; the spreadsheet export without a device logger
+// window open is one of them.
+TEST_F(ShellTest, NotAvailableNotesSpeakTheInterfaceLanguage) {
+    const char* const english[] = {
+        "This window is not available in this version of Kolvdesk.",
+        "The load profile of the module logger is not available in this version of Kolvdesk.",
+        "The spreadsheet export of the module logger is not available in this version of Kolvdesk."};
+    const struct { int language; const char* word; } languages[] = {
+        {0, "nicht verfügbar"}, {1, "not available"}, {2, "niet beschikbaar"}, {3, "pas disponible"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(testing::Message() << "language " << l.language);
+        ASSERT_EQ(ChangeLanguage(l.language), 1);
+        for (int note : {NotAvailableWindow, NotAvailableModuleProfile, NotAvailableModuleExport}) {
+            ui.answerMessage();
+            ShowNotAvailable(note);
+            ASSERT_FALSE(ui.messages().empty());
+            const std::string text = ui.messages().back().text;
+            EXPECT_NE(text.find(l.word), std::string::npos) << note << ": " << text;
+            EXPECT_NE(text.find("Kolvdesk"), std::string::npos) << note << ": " << text;
+            if (l.language == 1) EXPECT_EQ(text, english[note]);
+        }
+        ui.answerMessage();
+        CmExcelExport(0, 0, nullptr, 0);
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_NE(ui.messages().back().text.find(l.word), std::string::npos) << ui.messages().back().text;
+    }
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
