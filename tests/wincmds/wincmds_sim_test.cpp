@@ -147,38 +147,19 @@ TEST_F(ShellTest, HarmonicsRefusedOnTheBasicModel) {
 }
 
 // The mean-value command opens the extended window on the extended model and
-// the basic one on the basic model (with a stand-in initialiser while the
-// window's own is not in this build).
+// the basic one on the basic model.
 TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
     EXPECT_EQ(MeanValuePanel(1), PnlMeanExt);
     EXPECT_EQ(MeanValuePanel(0), PnlMeanBasic);
-
-    static int initialised = 0;
-    static int initItem = 0;
-    WindowOpener* ext = FindWindowOpener(PnlMeanExt);
-    WindowOpener* basic = FindWindowOpener(PnlMeanBasic);
-    ASSERT_TRUE(ext && basic);
-    auto savedExt = ext->init, savedBasic = basic->init;
-    if (!savedExt || !savedBasic) {
-        ext->init = basic->init = [](int item) {
-            ++initialised;
-            initItem = item;
-        };
-    }
     for (int devType : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "model " << devType);
         Device(devType, 0x0400);
-        initialised = 0;
         Choose(MenuMean);
         ASSERT_GT(meandisp, 0);
         const rt::ui::Panel* p = rt::ui::panel(meandisp);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->resourceId, devType ? PnlMeanExt : PnlMeanBasic);
         EXPECT_EQ(Lese.DevType(), devType);
-        if (!savedExt || !savedBasic) {
-            EXPECT_EQ(initialised, 1);
-            EXPECT_EQ(initItem, MenuMean);
-        }
         EXPECT_FALSE(ui.visible(MainPanel));
         EXPECT_EQ(CommPortOpen, 1) << "the window owns the open link";
         DiscardPanel(meandisp);
@@ -186,8 +167,6 @@ TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
         CloseInterface();
         ShowMainPanel(0);
     }
-    ext->init = savedExt;
-    basic->init = savedBasic;
 }
 
 // The same over Modbus/TCP through a gateway, whose wait for a reply runs the
