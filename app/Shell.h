@@ -73,8 +73,7 @@ int PanelEvents(int panel, int event, void* callbackData, int eventData1, int ev
 inline constexpr int BkgndNotAvailable = 7;
 enum NotAvailableNote : int {
     NotAvailableWindow = 0,         // a window whose code is not in this build
-    NotAvailableModuleProfile = 1,  // the load profile of the module logger
-    NotAvailableModuleExport = 2,   // the spreadsheet export of the module logger
+    NotAvailableModuleExport = 1,   // the spreadsheet export of the module logger
 };
 // Shows the note in a message box titled "Kolvdesk".
 void ShowNotAvailable(int note);

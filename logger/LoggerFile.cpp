@@ -11,6 +11,7 @@
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
 #include "logger/DispProfile.h"
+#include "logger/DispProfileOstra.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -296,7 +297,11 @@ void CmOpenLoggerFile(int, int, void*, int) {
 
 void CmDispLogData(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
-        ShowNotAvailable(NotAvailableModuleProfile);
+        if (logdisp <= 0 || !OstraProfileDrawable()) return;
+        HidePanel(logdisp);
+        if (gToolbar) Toolbar_Hide(gToolbar);
+        if (ShowPanel(PnlProfile) <= 0) return;
+        InitProfileDisplayOstra();
         return;
     }
     if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;

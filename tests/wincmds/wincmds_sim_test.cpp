@@ -111,14 +111,13 @@ TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
 TEST_F(ShellTest, NotAvailableNotesSpeakTheInterfaceLanguage) {
     const char* const english[] = {
         "This window is not available in this version of Kolvdesk.",
-        "The load profile of the module logger is not available in this version of Kolvdesk.",
         "The spreadsheet export of the module logger is not available in this version of Kolvdesk."};
     const struct { int language; const char* word; } languages[] = {
         {0, "nicht verfügbar"}, {1, "not available"}, {2, "niet beschikbaar"}, {3, "pas disponible"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(testing::Message() << "language " << l.language);
         ASSERT_EQ(ChangeLanguage(l.language), 1);
-        for (int note : {NotAvailableWindow, NotAvailableModuleProfile, NotAvailableModuleExport}) {
+        for (int note : {NotAvailableWindow, NotAvailableModuleExport}) {
             ui.answerMessage();
             ShowNotAvailable(note);
             ASSERT_FALSE(ui.messages().empty());
