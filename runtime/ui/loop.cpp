@@ -126,6 +126,21 @@ bool onScreen(int panel) {
     return true;
 }
 
+void dispatchInput(Input in);
+
+// Enter or Escape that no callback swallowed: Enter on a command button
+// operates it; otherwise the key operates the panel's button for it.
+void pressKeyButton(int panel, int ctrl, int key) {
+    const Control* c = liveCtrl(panel, ctrl, nullptr);
+    int button = c && c->kind == Kind::CommandButton && key == VAL_ENTER_VKEY ? ctrl : keyButton(panel, key);
+    if (!button) return;
+    Input commit;
+    commit.type = Input::Commit;
+    commit.panel = panel;
+    commit.ctrl = button;
+    dispatchInput(std::move(commit));
+}
+
 void dispatchInput(Input in) {
     InputResult dummy;
     InputResult& res = in.result ? *in.result : dummy;
@@ -158,7 +173,7 @@ void dispatchInput(Input in) {
         if (!p || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
         res.dispatched = true;
         if (in.type == Input::Activate) {
-            activate(in.panel);
+            activateWindow(in.panel);
             return;
         }
         if (in.type == Input::PanelSize) {
@@ -197,7 +212,8 @@ void dispatchInput(Input in) {
         if (in.ctrl == 0) {  // a key on the panel itself: to the panel callback
             if (!livePanel(in.panel) || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
             res.dispatched = true;
-            callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2);
+            res.swallowed = callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2) == 1;
+            if (!res.swallowed) pressKeyButton(in.panel, 0, in.data1);
             return;
         }
         break;
@@ -239,6 +255,7 @@ void dispatchInput(Input in) {
     if (res.swallowed) return;
     // Default actions, when the callback let the event through.
     if (in.type == Input::Key) {
+        pressKeyButton(in.panel, in.ctrl, in.data1);
         if (in.data1 == VAL_UP_ARROW_VKEY) moveActive(in.panel, in.ctrl, -1);
         if (in.data1 == VAL_DOWN_ARROW_VKEY) moveActive(in.panel, in.ctrl, +1);
         if (in.data1 == VAL_LEFT_ARROW_VKEY) moveActiveColumn(in.panel, in.ctrl, -1);

@@ -81,6 +81,29 @@ void activate(int panel) {
     }
 }
 
+// Every panel from h up to the top is shown.
+static bool shownUpToTop(int h) {
+    for (; h != 0;) {
+        Panel* p = livePanel(h);
+        if (!p || !p->visible) return false;
+        h = p->parent;
+    }
+    return true;
+}
+
+void activateWindow(int panel) {
+    auto& s = st();
+    // The panel the user works in lies inside the window: it stays active.
+    if (s.active != panel && inside(s.active, panel) && shownUpToTop(s.active)) return;
+    for (auto it = s.zorder.rbegin(); it != s.zorder.rend(); ++it) {
+        if (*it != panel && inside(*it, panel) && shownUpToTop(*it)) {
+            activate(*it);
+            return;
+        }
+    }
+    activate(panel);
+}
+
 void recomputeActive() {
     auto& s = st();
     int old = s.active;
@@ -179,6 +202,24 @@ bool acceptsInput(int panel) {
     if (!livePanel(panel)) return false;
     if (st().popups.empty()) return true;
     return inside(panel, st().popups.back());
+}
+
+int keyButton(int panel, int key) {
+    const Panel* p = livePanel(panel);
+    if (!p || (key != VAL_ENTER_VKEY && key != VAL_ESC_VKEY)) return 0;
+    int only = 0, operable = 0;
+    bool anyKey = false;
+    for (const auto& c : p->controls) {
+        if (c->kind != Kind::CommandButton) continue;
+        anyKey = anyKey || c->shortcutKey != 0;
+        if (!c->visible || c->dimmed) continue;
+        if (c->shortcutKey == key) return c->id;
+        ++operable;
+        only = c->id;
+    }
+    const auto& pops = st().popups;
+    const bool popup = std::find(pops.begin(), pops.end(), panel) != pops.end();
+    return popup && !anyKey && operable == 1 ? only : 0;
 }
 
 void setView(View* v) { st().view = v; }
