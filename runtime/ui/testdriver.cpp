@@ -66,6 +66,9 @@ Result Driver::send(Input in) {
 }
 
 bool Driver::idle(double waitSeconds) {
+    // With a real view installed the driver is not told of changes: a popup
+    // that waits for its answer is seen here.
+    syncPopups();
     if (!steps_.empty()) {
         Step& s = steps_.front();
         if (!s.ready || s.ready()) {
@@ -97,28 +100,32 @@ bool Driver::idle(double waitSeconds) {
     return false;
 }
 
+void Driver::syncPopups() {
+    const std::vector<int> now = rt::ui::popupStack();
+    for (size_t i = 0; i < shownPopups_.size();) {
+        const auto [h, id] = shownPopups_[i];
+        if (std::find(now.begin(), now.end(), h) != now.end()) {
+            ++i;
+            continue;
+        }
+        shownPopups_.erase(shownPopups_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (watcher_) watcher_({PopupEvent::Removed, h, id, 0, Value(0), -1});
+    }
+    for (int h : now) {
+        const bool known = std::any_of(shownPopups_.begin(), shownPopups_.end(),
+                                       [h](const std::pair<int, int>& p) { return p.first == h; });
+        if (known) continue;
+        const rt::ui::Panel* p = rt::ui::panel(h);
+        const int id = p ? p->resourceId : 0;
+        shownPopups_.emplace_back(h, id);
+        if (watcher_) watcher_({PopupEvent::Shown, h, id, 0, Value(0), -1});
+    }
+}
+
 void Driver::changed(rt::ui::Change what, int panel, int ctrl) {
     using rt::ui::Change;
     if (what == Change::Popups || what == Change::PanelDiscarded) {
-        const std::vector<int> now = rt::ui::popupStack();
-        for (size_t i = 0; i < shownPopups_.size();) {
-            const auto [h, id] = shownPopups_[i];
-            if (std::find(now.begin(), now.end(), h) != now.end()) {
-                ++i;
-                continue;
-            }
-            shownPopups_.erase(shownPopups_.begin() + static_cast<std::ptrdiff_t>(i));
-            if (watcher_) watcher_({PopupEvent::Removed, h, id, 0, Value(0), -1});
-        }
-        for (int h : now) {
-            const bool known = std::any_of(shownPopups_.begin(), shownPopups_.end(),
-                                           [h](const std::pair<int, int>& p) { return p.first == h; });
-            if (known) continue;
-            const rt::ui::Panel* p = rt::ui::panel(h);
-            const int id = p ? p->resourceId : 0;
-            shownPopups_.emplace_back(h, id);
-            if (watcher_) watcher_({PopupEvent::Shown, h, id, 0, Value(0), -1});
-        }
+        syncPopups();
         return;
     }
     if (what != Change::ControlValue || !watcher_) return;

@@ -28,7 +28,8 @@
 // Calls the driver does not wrap (GetCtrlVal ...) see the model's bytes.
 //
 // Popups the user saw: the driver is the model's view while no other view
-// is installed (a real view installed later takes its place). It tells a
+// is installed (a real view installed later takes its place; then popups
+// that wait for an answer are still seen, when the loop waits). It tells a
 // watcher (watchPopups) of every popup shown, every change of a control's
 // value on a popup and every popup gone, in order; answerUnanswered gives a
 // standing answer for popups that no queued step answers.
@@ -186,6 +187,7 @@ public:
 private:
     struct Step { std::function<void()> run; std::function<bool()> ready; };
     Result send(rt::ui::Input in);
+    void syncPopups();
     bool idle(double waitSeconds);
 
     std::deque<Step> steps_;

@@ -514,13 +514,13 @@ TEST_F(ConfigMenus, APathLongerThanTheBufferIsRefusedWithTheFileError) {
     };
     for (const Case& c : {Case{"save", CmSaveToFile}, Case{"open", CmFileOpen}}) {
         SCOPED_TRACE(c.name);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         std::snprintf(filename, sizeof filename, "%s", path("before.Ko0").c_str());
         Konf = sample(0);
         ui.pickFile(chosen);
         ui.answerPanel(PnlError, 4);
         c.command(0, 0, nullptr, 0);
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 2, 5, 0.0}}));
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 2, 5, 0.0}}));
         EXPECT_EQ(readAll(cut), other);
         EXPECT_FALSE(std::filesystem::exists(chosen));
         EXPECT_STREQ(filename, path("before.Ko0").c_str());

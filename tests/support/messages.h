@@ -80,7 +80,10 @@ private:
         const bool progress = e.resourceId == PnlProgress;
         switch (e.kind) {
             case PopupEvent::Shown:
-                calls.push_back({function, 0, 0, 0.0});
+                // The rings hold the message already when the popup is seen
+                // as it waits (a real view installed); else it follows.
+                calls.push_back({function, progress || e.resourceId == PnlLoggerWarn ? 0 : RingIndex(e.popup, Heading),
+                                 progress || e.resourceId == PnlLoggerWarn ? 0 : RingIndex(e.popup, Text), 0.0});
                 shown_ = e.popup;
                 entry_ = calls.size() - 1;
                 return;
@@ -101,6 +104,11 @@ private:
                 if (e.popup == shown_) shown_ = 0;
                 return;
         }
+    }
+
+    static int RingIndex(int popup, int ring) {
+        const rt::ui::Control* c = rt::ui::control(popup, ring);
+        return c && c->index > 0 ? c->index : 0;
     }
 
     bool Answer(int popup) {
