@@ -89,6 +89,13 @@ void deliverCommit(int panel, int ctrl) {
     s->ctrl = ctrl;
 }
 
+// A table's active cell moved by the keys is its selection, as a click makes it.
+void selectActiveCell(Control& c) {
+    c.selTop = c.activeRow;
+    c.selLeft = c.activeCol;
+    c.selHeight = c.selWidth = 1;
+}
+
 // Moves the active item of a tree or list by one line (default action of the arrow keys).
 void moveActive(int panel, int ctrl, int delta) {
     Control* c = liveCtrl(panel, ctrl, nullptr);
@@ -101,6 +108,7 @@ void moveActive(int panel, int ctrl, int delta) {
         notify(Change::ControlValue, panel, ctrl);
     } else if (c->kind == Kind::Table && c->rows() > 0) {
         c->activeRow = std::clamp(c->activeRow + delta, 1, c->rows());
+        selectActiveCell(*c);
         notify(Change::ControlAttr, panel, ctrl);
     }
 }
@@ -110,6 +118,7 @@ void moveActiveColumn(int panel, int ctrl, int delta) {
     Control* c = liveCtrl(panel, ctrl, nullptr);
     if (!c || c->kind != Kind::Table || c->cols() <= 0) return;
     c->activeCol = std::clamp(c->activeCol + delta, 1, c->cols());
+    selectActiveCell(*c);
     notify(Change::ControlAttr, panel, ctrl);
 }
 
