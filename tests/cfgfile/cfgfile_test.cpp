@@ -574,11 +574,11 @@ TEST_F(ConfigMenus, AFileWithValuesThePanelCannotShowIsRefused) {
         ShowAll();  // a second pass settles the mean-value slots the first one emptied
         const DeviceConfig before = Konf;
         const int linkBefore = CommType;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ui.pickFile(path("edited.Ko0"));
         ui.answerPanel(PnlError, 4);
         CmFileOpen(0, 0, nullptr, 0);
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 3, 6, 0.0}}));
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 3, 6, 0.0}}));
         EXPECT_EQ(std::memcmp(Konf.raw, before.raw, sizeof before.raw), 0);
         EXPECT_EQ(CommType, linkBefore);
         EXPECT_TRUE(PanelShowsRecord());
