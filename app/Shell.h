@@ -72,8 +72,7 @@ int PanelEvents(int panel, int event, void* callbackData, int eventData1, int ev
 // items of the background panel's hidden ring BkgndNotAvailable.
 inline constexpr int BkgndNotAvailable = 7;
 enum NotAvailableNote : int {
-    NotAvailableWindow = 0,         // a window whose code is not in this build
-    NotAvailableModuleExport = 1,   // the spreadsheet export of the module logger
+    NotAvailableWindow = 0,  // a window whose code is not in this build
 };
 // Shows the note in a message box titled "Kolvdesk".
 void ShowNotAvailable(int note);

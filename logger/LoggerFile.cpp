@@ -211,7 +211,6 @@ int SelectLoggerFile() {
     return status;
 }
 
-
 void CmStoreLoggerFile(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
         StoreLoggerFileOstra();
@@ -314,10 +313,12 @@ void CmDispLogData(int, int, void*, int) {
 }
 
 void CmExcelExport(int, int, void*, int) {
-    if (logpanel != PnlLogger || logdisp <= 0) {
-        ShowNotAvailable(NotAvailableModuleExport);
+    if (logdisp <= 0) return;
+    if (logpanel == PnlLoggerOstra) {
+        ExportToExcelOstra(LogSeq);
         return;
     }
+    if (logpanel != PnlLogger) return;
     // The status timer stands still while the export reads the window.
     int timerOn = 0;
     const bool ownData = Logsrc == &Dev;

@@ -5,7 +5,6 @@
 
 #include "wincmds_fixture.h"
 #include "link/TCP_Komm.h"
-#include "logger/LoggerFile.h"
 #include "tests/support/messages.h"
 
 using namespace kolv;
@@ -106,30 +105,20 @@ TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
 }
 
 // What this build lacks is told in the interface language, from the
-// background panel's notes; the spreadsheet export without a device logger
-// window open is one of them.
+// background panel's notes.
 TEST_F(ShellTest, NotAvailableNotesSpeakTheInterfaceLanguage) {
-    const char* const english[] = {
-        "This window is not available in this version of Kolvdesk.",
-        "The spreadsheet export of the module logger is not available in this version of Kolvdesk."};
-    const struct { int language; const char* word; } languages[] = {
-        {0, "nicht verfügbar"}, {1, "not available"}, {2, "niet beschikbaar"}, {3, "pas disponible"}};
+    const struct { int language; const char* text; } languages[] = {
+        {0, "Dieses Fenster ist in dieser Version von Kolvdesk nicht verfügbar."},
+        {1, "This window is not available in this version of Kolvdesk."},
+        {2, "Dit venster is in deze versie van Kolvdesk niet beschikbaar."},
+        {3, "Cette fenêtre n'est pas disponible dans cette version de Kolvdesk."}};
     for (const auto& l : languages) {
         SCOPED_TRACE(testing::Message() << "language " << l.language);
         ASSERT_EQ(ChangeLanguage(l.language), 1);
-        for (int note : {NotAvailableWindow, NotAvailableModuleExport}) {
-            ui.answerMessage();
-            ShowNotAvailable(note);
-            ASSERT_FALSE(ui.messages().empty());
-            const std::string text = ui.messages().back().text;
-            EXPECT_NE(text.find(l.word), std::string::npos) << note << ": " << text;
-            EXPECT_NE(text.find("Kolvdesk"), std::string::npos) << note << ": " << text;
-            if (l.language == 1) EXPECT_EQ(text, english[note]);
-        }
         ui.answerMessage();
-        CmExcelExport(0, 0, nullptr, 0);
+        ShowNotAvailable(NotAvailableWindow);
         ASSERT_FALSE(ui.messages().empty());
-        EXPECT_NE(ui.messages().back().text.find(l.word), std::string::npos) << ui.messages().back().text;
+        EXPECT_EQ(ui.messages().back().text, l.text);
     }
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
