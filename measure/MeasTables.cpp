@@ -97,8 +97,28 @@ bool ObjFlag(int r, int anschlIx) {
     return ShownFor(obj[r].shown, anschlIx);
 }
 
+// The separator lines that only close off the extended model's Umean, UNE
+// and Imean rows, with the connection indexes they do that for: on the basic
+// model, which hides those rows, they would frame empty space.
+namespace {
+const MeasObjRow extendedFrames[] = {
+    {80, "00011"},  // LL_LINE above Umean
+    {77, "00011"},  // IMEAN_LINE above Imean
+    {84, "00001"},  // IN_FRAME below Imean
+    {75, "00010"},  // I_LINE, with no IN row below it
+};
+
+bool ExtendedFrame(int control, int anschlIx) {
+    for (const MeasObjRow& f : extendedFrames)
+        if (f.control == control && ShownFor(f.shown, anschlIx)) return true;
+    return false;
+}
+}  // namespace
+
 bool ObjVisible(int r, int anschlIx, int devType) {
-    return ObjFlag(r, anschlIx) && (devType == 1 || r < ObjExtendedFirst);
+    if (!ObjFlag(r, anschlIx)) return false;
+    if (devType == 1) return true;
+    return r < ObjExtendedFirst && !ExtendedFrame(obj[r].control, anschlIx);
 }
 
 ObjUnit ObjUnitOf(int r) {

@@ -50,7 +50,7 @@ bool MsdShown(int i, int anschlIx);
 // Whether row r of obj has its flag set for the connection index.
 bool ObjFlag(int r, int anschlIx);
 // Whether row r of obj is visible: its flag is set and the row is no
-// extended-model row on the basic model.
+// extended-model row on the basic model, nor a line that only frames one.
 bool ObjVisible(int r, int anschlIx, int devType);
 
 // The unit text a row of obj carries, if any.

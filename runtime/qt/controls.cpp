@@ -147,6 +147,8 @@ void updateControl(PanelWidget* pw, const Control& c, CtrlView& v) {
     w->setEnabled(!c.dimmed);
     if (v.label) {
         if (c.kind == Kind::Led) v.label->setGeometry(c.left + c.width + 4, c.top, 200, std::max(16, c.height));
+        else if (c.labelLeft >= 0)   // a row label, on the row's line
+            v.label->setGeometry(c.labelLeft, c.top, std::max(1, c.left - c.labelLeft - 5), std::max(16, c.height));
         else v.label->setGeometry(c.left, c.top - 16, std::max(c.width, 200), 16);
         v.label->setText(qs(c.label));
         v.label->setVisible(c.visible && !c.label.empty());

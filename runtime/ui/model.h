@@ -123,6 +123,9 @@ struct Control {
     bool dimmed = false;         // 500
     int mode = 1;                // 620: 0 indicator, 1 hot (operable)
     int top = 0, left = 0, width = 80, height = 20;   // 532, 531, 533, 540
+    // Where the resource places the label: -1 for above the body (an LED's
+    // beside it); a row label left of its value has its own left edge.
+    int labelLeft = -1;
     std::map<int, Value> attrs;  // every other attribute by number
 
     // Numerics and sliders.

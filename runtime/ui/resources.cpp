@@ -237,6 +237,7 @@ void parseControl(const json& j, Control& c, const json* texts) {
     c.left = j.value("left", 0);
     c.width = j.value("width", c.kind == Kind::CommandButton ? 80 : 100);
     c.height = j.value("height", 20);
+    c.labelLeft = j.value("label_left", -1);
     c.visible = j.value("visible", c.kind != Kind::Timer);
     c.dimmed = j.value("dimmed", false);
     c.mode = j.value("indicator", c.kind == Kind::TextMsg || c.kind == Kind::Led) ? VAL_INDICATOR : VAL_HOT;

@@ -23,10 +23,13 @@
 #include "app/Kolv.h"
 #include "app/MainPanel.h"
 #include "app/Pulsausgang.h"
+#include "app/Shell.h"
 #include "link/Kommun.h"
+#include "measure/MeasDisp.h"
 #include "panel_fixture.h"
 #include "runtime/qt/view.h"
 #include "tests/support/layout.h"
+#include "tests/support/meter_record.h"
 #include "runtime/ui/loop.h"
 
 namespace {
@@ -157,6 +160,74 @@ TEST_F(MainPanelView, BrightnessPopupFitsInEveryLanguage) {
         CheckLayout(panel, std::string(lang) + " brightness");
         DiscardPanel(popup);
     }
+}
+
+// The measurements window for every wiring and both models: in a column of
+// values where one row has its label on the left, the next rows have (no label
+// above the first value, as "U1N" and "I1" were), and on the basic model no
+// separator line closes off an empty space: below each shown line of a
+// column, before the next one, some text is shown.
+TEST_F(MainPanelView, MeasurementLabelsStandLeftAndNoFrameIsEmpty) {
+    for (const char* lang : {"lang/kolvdeu.lwl", "lang/kolveng.lwl"})
+        for (int devType : {0, 1})
+            for (int type : {0, 3, 4}) {
+                Lese = test::MeterRecord(type, devType, 2);
+                CommType = LinkOstrabox;
+                ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 19, lang, &measdisp), 0) << rt::lastResourceError();
+                DisplayPanel(measdisp);
+                InitMeasDisp();
+                QCoreApplication::processEvents();
+                QWidget* panel = rt::qt::panelWidget(measdisp);
+                ASSERT_NE(panel, nullptr);
+                const std::string where = std::string(lang) + " model " + std::to_string(devType) + " type " +
+                                          std::to_string(type);
+                CheckLayout(panel, where + " measurements");
+                std::vector<QLabel*> texts, lines;
+                for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    auto* l = qobject_cast<QLabel*>(w);
+                    if (!l || !l->isVisible()) continue;
+                    (l->height() <= 3 && l->text().isEmpty() ? lines : texts).push_back(l);
+                }
+                // The text just left of a value on its row, if any.
+                const auto leftOf = [&](QLabel* v) {
+                    QLabel* best = nullptr;
+                    for (QLabel* o : texts)
+                        if (o != v && std::abs(o->y() - v->y()) < 4 && o->geometry().right() < v->x() &&
+                            (!best || o->x() > best->x()))
+                            best = o;
+                    return best;
+                };
+                const auto rowLabelled = [&](QLabel* v) {
+                    QLabel* l = leftOf(v);
+                    return l && !l->text().isEmpty();
+                };
+                // Values (empty until the first refresh) in a column where
+                // one row has its label on the left have theirs there too.
+                for (QLabel* v : texts) {
+                    if (!v->text().isEmpty() || !rowLabelled(v)) continue;
+                    for (QLabel* o : texts)
+                        if (o->text().isEmpty() && o->x() == v->x() && o->height() == v->height() &&
+                            std::abs(o->y() - v->y()) <= 50)   // the next rows of the column
+                            EXPECT_TRUE(rowLabelled(o)) << where << ": the value at (" << o->x() << "," << o->y()
+                                                        << ") has no row label like the one at (" << v->x() << ","
+                                                        << v->y() << ")";
+                }
+                for (QLabel* line : lines) {
+                    const QRect g = line->geometry();
+                    int next = panel->height();
+                    for (QLabel* o : lines)
+                        if (o != line && o->y() > g.y() && o->x() < g.right() && o->geometry().right() > g.x())
+                            next = std::min(next, o->y());
+                    if (devType != 0 || next == panel->height() || next - g.y() <= 6) continue;   // an end line, a double line
+                    const bool filled = std::any_of(texts.begin(), texts.end(), [&](QLabel* t) {
+                        return t->y() > g.y() && t->y() < next && t->x() >= g.x() && t->x() < g.right();
+                    });
+                    EXPECT_TRUE(filled) << where << ": nothing between the line at (" << g.x() << "," << g.y()
+                                        << ") and the next one at " << next;
+                }
+                DiscardPanel(measdisp);
+                measdisp = 0;
+            }
 }
 
 }  // namespace
