@@ -11,8 +11,10 @@
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
 #include "logger/DispProfile.h"
+#include "logger/DispProfileOstra.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "link/Messages.h"
 #include "logger/LoggerOstra.h"
 #include "logger/LoggerWindow.h"
@@ -304,7 +306,11 @@ void CmOpenLoggerFile(int, int, void*, int) {
 
 void CmDispLogData(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
-        NotInThisVersion("load profile");
+        if (logdisp <= 0 || !OstraProfileDrawable()) return;
+        HidePanel(logdisp);
+        if (gToolbar) Toolbar_Hide(gToolbar);
+        if (ShowPanel(PnlProfile) <= 0) return;
+        InitProfileDisplayOstra();
         return;
     }
     if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;
@@ -332,6 +338,7 @@ void CmExcelExport(int, int, void*, int) {
 }
 
 void CmCloseLogDisplay(int, int, void*, int) {
+    CancelTCPRequest();  // a status refresh waiting on the network ends at once
     if (logpanel == PnlLogger && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
     if (tmpfp != 0) DeleteFile(TempLoggerFile().c_str());
     tmpHoldsRead = 0;
