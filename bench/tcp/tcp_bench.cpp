@@ -12,12 +12,7 @@
 //    1.1 x libmodbus.
 //
 //   build/bench/tcp/bench_tcp [round trips]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +25,7 @@
 #endif
 
 #include "app/DeviceConfig.h"
+#include "bench/common/plain_modbus.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -43,6 +39,8 @@
 namespace {
 
 using namespace kolv;
+using kolv::bench::plainConnect;
+using kolv::bench::plainRoundTrip;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
@@ -81,36 +79,6 @@ int waitShare() {
     }
     CloseTCPConnection(AllTCPSlots);
     return 0;
-}
-
-int plainConnect(const std::string& h, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, h.c_str(), &a.sin_addr);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// One request and its whole reply on a plain blocking socket.
-bool plainRoundTrip(int fd, const unsigned char* req, int len, int expect) {
-    if (send(fd, req, len, MSG_NOSIGNAL) != len) return false;
-    unsigned char buf[512];
-    int have = 0;
-    while (have < expect) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) return false;
-        const ssize_t n = recv(fd, buf + have, sizeof buf - have, 0);
-        if (n <= 0) return false;
-        have += static_cast<int>(n);
-    }
-    return true;
 }
 
 int roundTrips(int count) {
