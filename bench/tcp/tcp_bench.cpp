@@ -8,17 +8,19 @@
 // 2. ReadMeasurands round trips through Read against the simulator (acting
 //    as a gateway) on loopback, beside libmodbus (modbus_read_registers) and
 //    a plain socket client sending the same frames, alternating in rounds on
-//    one connection each; time and CPU per round trip. Aim: the link at most
-//    1.1 x libmodbus.
+//    one connection each; time and CPU per round trip, and the spread of the
+//    ratio over the rounds. Aim: the link at most 1.1 x libmodbus.
 //
 //   build/bench/tcp/bench_tcp [round trips]
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #ifdef KOLV_HAVE_LIBMODBUS
 #include <modbus.h>
@@ -118,15 +120,19 @@ int roundTrips(int count) {
         f.wall += since(t0);
         f.cpu += cpuSeconds() - c0;
     };
-    constexpr int Rounds = 5;
+    constexpr int Rounds = 10;
+    std::vector<double> roundRatios;   // link / libmodbus in each round
     for (int r = 0; r < Rounds; ++r) {
         const int n = count / Rounds + (r < count % Rounds ? 1 : 0);
+        const double linkBefore = link.wall, libBefore = lib.wall;
         timed(link, n, [] { return Read(Lese, ReadMeasurands, 0) != 0; });
 #ifdef KOLV_HAVE_LIBMODBUS
         timed(lib, n, [&] { return modbus_read_registers(mb, 0x63, 0x42, regs) == 0x42; });
+        roundRatios.push_back((link.wall - linkBefore) / (lib.wall - libBefore));
 #endif
         timed(plain, n, [&] { return plainRoundTrip(fd, req, 12, 141); });
     }
+    std::sort(roundRatios.begin(), roundRatios.end());
     close(fd);
 #ifdef KOLV_HAVE_LIBMODBUS
     modbus_close(mb);
@@ -142,7 +148,9 @@ int roundTrips(int count) {
     line("Read over the link (Qt):", link);
 #ifdef KOLV_HAVE_LIBMODBUS
     line("libmodbus:", lib);
-    std::printf("  ratio link / libmodbus:    %.3f (aim <= 1.1)\n", link.wall / lib.wall);
+    std::printf("  ratio link / libmodbus:    %.3f (aim <= 1.1); in the %d rounds min %.3f, median %.3f, max %.3f\n",
+                link.wall / lib.wall, Rounds, roundRatios.front(), roundRatios[roundRatios.size() / 2],
+                roundRatios.back());
 #else
     std::printf("  libmodbus: not built (libmodbus-dev missing)\n");
 #endif
