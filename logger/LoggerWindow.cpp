@@ -15,6 +15,7 @@
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
+#include "logger/LoggerOstra.h"
 #include "measure/Scaling.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/callbacks.h"
@@ -373,39 +374,72 @@ int LogMinMaxCtrl(int j, int column) {
     return c[column];
 }
 
+namespace {
+
+// "dd.mm.yy" and "hh:mm:ss" of a calendar time, local time.
+void LocalDateTime(rt::time1900_t t, char (&date)[16], char (&time)[16]) {
+    std::tm tm{};
+    if (!rt::localtime(t, tm)) tm = std::tm{};
+    std::snprintf(date, sizeof date, "%02u.%02u.%02u", static_cast<unsigned>(tm.tm_mday) % 100u,
+                  static_cast<unsigned>(tm.tm_mon + 1) % 100u, static_cast<unsigned>(tm.tm_year + 1900) % 100u);
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", static_cast<unsigned>(tm.tm_hour) % 100u,
+                  static_cast<unsigned>(tm.tm_min) % 100u, static_cast<unsigned>(tm.tm_sec) % 100u);
+}
+
+}  // namespace
+
 void CmShowMinMax(int, int, void*, int) {
-    if (logpanel != PnlLogger) return;
+    const bool module = logpanel == PnlLoggerOstra;
+    if (logpanel != PnlLogger && !module) return;
+    if (module && (LogSeq < 1 || LogSeq > OstraLog.NumLogSeq)) return;
     int p = 0;
     if (LoadLocalizedPanel(GetActivePanel(), UirFile, PnlLogMinMax, LanguageFile, &p) < 0 || p <= 0) return;
-    const LoggerHeader& h = *Logsrc;
+    const LoggerHeader& h = Logsrc ? *Logsrc : File;
+    const LogSequence* seq = module ? &OstraLog.LS[LogSeq - 1] : nullptr;
+    const int channels = module ? static_cast<int>(seq->Channels) : h.NumChannels;
     bool gapShown = false, emptyShown = false;
     const rt::time1900_t keep = act_seconds;
     for (int j = 0; j < LogMinMaxRows; ++j) {
         const MinMaxRow r = LogMinMaxRow(j);
-        if (j >= h.NumChannels) {
+        if (j >= channels) {
             SetCtrlVal(p, r.name, "");
             for (int c : {r.name, r.min, r.max, r.dateMin, r.timeMin, r.dateMax, r.timeMax})
                 SetCtrlAttribute(p, c, ATTR_DIMMED, 1);
             continue;
         }
-        SetCtrlVal(p, r.name, h.ChanName[j]);
-        const bool noValue = h.MinVal[j] > 1e30 || h.MaxVal[j] < -1e30;
+        const double minVal = module ? seq->MinVal[j] : h.MinVal[j];
+        const double maxVal = module ? seq->MaxVal[j] : h.MaxVal[j];
+        const int decimals = module ? seq->Decimals[j] : h.Decimals[j];
+        const double divisor = module && seq->Divisor[j] != 0 ? seq->Divisor[j] : 1.0;
+        SetCtrlVal(p, r.name, module ? seq->ChanName[j] : h.ChanName[j].c_str());
+        const bool noValue = minVal > 1e30 || maxVal < -1e30;
         for (int c : {r.min, r.max}) {
-            SetCtrlAttribute(p, c, ATTR_LABEL_TEXT, h.ChanUnit[j].c_str());
+            SetCtrlAttribute(p, c, ATTR_LABEL_TEXT, module ? seq->ChanUnit[j] : h.ChanUnit[j].c_str());
             SetCtrlAttribute(p, c, ATTR_DIMMED, 0);
-            SetCtrlAttribute(p, c, ATTR_PRECISION, h.Decimals[j] >= 0 && h.Decimals[j] <= 6 ? h.Decimals[j] : 1);
+            SetCtrlAttribute(p, c, ATTR_PRECISION, decimals >= 0 && decimals <= 6 ? decimals : 1);
         }
         // A channel without a valid value keeps 0 in the numerics (1e100
         // is no number to show); the yellow mark says so.
-        SetCtrlVal(p, r.min, noValue ? 0.0 : h.MinVal[j]);
-        SetCtrlVal(p, r.max, noValue ? 0.0 : h.MaxVal[j]);
+        SetCtrlVal(p, r.min, noValue ? 0.0 : minVal / divisor);
+        SetCtrlVal(p, r.max, noValue ? 0.0 : maxVal / divisor);
         if (noValue) {
             SetCtrlAttribute(p, r.min, ATTR_TEXT_BGCOLOR, VAL_YELLOW);
             SetCtrlAttribute(p, r.max, ATTR_TEXT_BGCOLOR, VAL_YELLOW);
             emptyShown = true;
         }
-        const int recs[2] = {h.MinRec[j], h.MaxRec[j]};
         const int dates[2] = {r.dateMin, r.dateMax}, times[2] = {r.timeMin, r.timeMax};
+        if (module) {
+            // The module's extremes carry their own times; it logs no gaps.
+            const rt::time1900_t at[2] = {seq->MinTime[j], seq->MaxTime[j]};
+            for (int k = 0; k < 2; ++k) {
+                char date[16], time[16];
+                LocalDateTime(at[k], date, time);
+                SetCtrlVal(p, dates[k], noValue ? "" : date);
+                SetCtrlVal(p, times[k], noValue ? "" : time);
+            }
+            continue;
+        }
+        const int recs[2] = {h.MinRec[j], h.MaxRec[j]};
         for (int k = 0; k < 2; ++k) {
             GetLoggerTimeDate(recs[k]);
             SetCtrlVal(p, dates[k], ixdate);

@@ -12,7 +12,9 @@
 # KOLVDESK_DEMO_PRIVNET=1 runs all of it inside a private network of its own
 # (tools/privnet.sh), so the gateway scan of Settings > Interface stays off
 # the real network, with one more simulated gateway on the device side
-# (10.77.0.2, MAC 02-00-00-00-00-02, password "tulka") that the scan finds.
+# (10.77.0.2, MAC 02-00-00-00-00-02, password "tulka") that the scan finds,
+# and two simulated Ostrabox modules there (10.77.0.3 and 10.77.0.4) that the
+# module scan finds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 module=0
@@ -88,6 +90,15 @@ if [ -n "${KV_PRIVNET:-}" ]; then
   gw=$!
   trap 'kill "$sim" "$bus" "$gw" 2> /dev/null || true' EXIT
   wait_ready "$gw_log" "$gw" "device-side gateway"
+  # Two Ostrabox modules the module scan finds, each with a meter on its IP:502.
+  mod_log="$demo_home/device-side-modules.log"
+  nsenter -t "$KV_DEVNS_PID" -n /usr/bin/python3 tools/kolvsim --ostrabox 502 --unit 1 \
+    --module "mac=02A9C4E60001,ip=10.77.0.3,mask=255.255.255.0,gw=10.77.0.1,dhcp=00,name=Demo module A" \
+    --module "mac=02A9C4E60002,ip=10.77.0.4,mask=255.255.255.0,gw=10.77.0.1,dhcp=00,name=Demo module B" \
+    > "$mod_log" 2>&1 &
+  mods=$!
+  trap 'kill "$sim" "$bus" "$gw" "$mods" 2> /dev/null || true' EXIT
+  wait_ready "$mod_log" "$mods" "device-side modules"
 fi
 
 KOLVDESK_HOME="$demo_home" KOLVDESK_COM1="$com1" build/kolvdesk "$@"

@@ -1,19 +1,35 @@
 // Numerics (a spin box that takes any number typed and clamps it when
 // committed) and sliders.
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "runtime/qt/controls.h"
 
 namespace rt::qt::internal {
 
 namespace {
+
+// A typed number: '.' or, where the panel's language writes decimals with a
+// comma, ',' as the one decimal separator; no grouping, no other text.
+std::optional<double> typedNumber(QString t, bool decimalComma) {
+    t = t.trimmed();
+    if (decimalComma && t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.'))) t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    double v = c.toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 class NumericBox : public QDoubleSpinBox {
 public:
@@ -44,16 +60,19 @@ public:
         if (!c || isReadOnly()) return;
         double cur = 0;
         rt::ui::detail::toDouble(c->value, &cur);
-        bool ok = false;
-        double typed = typed_.trimmed().toDouble(&ok);
+        const bool typedSomething = !typed_.trimmed().isEmpty();
+        std::optional<double> read = typedNumber(typed_, comma());
         typed_.clear();
         interpretText();
         // Nothing typed: the value stays as shown, also one outside the range
-        // of a control that does not coerce.
-        if (!ok) {
+        // of a control that does not coerce. What cannot be read as a number
+        // is refused: the old value stays, with a beep.
+        if (!read) {
+            if (typedSomething) QApplication::beep();
             setValue(cur);
             return;
         }
+        double typed = *read;
         // What the widget made of it (rounded to the precision) unless it was
         // beyond the widget's range.
         if (typed >= minimum() && typed <= maximum()) typed = value();
@@ -68,21 +87,22 @@ public:
     QString textFromValue(double v) const override {
         return QString::number(v, 'f', decimals());
     }
-    // Any number may be typed; it is clamped to the range when committed.
+    // Anything may be typed: a number is clamped to the range when committed,
+    // anything else is refused then.
     QValidator::State validate(QString& text, int&) const override {
-        QString t = text.trimmed();
-        if (t.isEmpty() || t == "-" || t == "+" || t == "." || t == "-.") return QValidator::Intermediate;
-        bool ok = false;
-        t.toDouble(&ok);
-        return ok ? QValidator::Acceptable : QValidator::Invalid;
+        return typedNumber(text, comma()) ? QValidator::Acceptable : QValidator::Intermediate;
     }
+    void fixup(QString&) const override {}
     double valueFromText(const QString& text) const override {
-        bool ok = false;
-        double v = text.trimmed().toDouble(&ok);
-        return ok ? std::clamp(v, minimum(), maximum()) : value();
+        std::optional<double> v = typedNumber(text, comma());
+        return v ? std::clamp(*v, minimum(), maximum()) : value();
     }
 
 private:
+    bool comma() const {
+        const rt::ui::Panel* p = rt::ui::panel(panel_);
+        return p && p->decimalComma;
+    }
     int panel_, ctrl_;
     double lo_ = -1e15, hi_ = 1e15;
     QString typed_;

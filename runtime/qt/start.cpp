@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -120,16 +121,20 @@ public:
         QString dir = QString::fromStdString(rt::resourcePath(req.defaultDir.empty() ? "." : req.defaultDir));
         if (req.defaultDir.empty()) dir = QDir::currentPath();
         dlg.setDirectory(dir);
-        if (!req.defaultFile.empty() && req.defaultFile.find('*') == std::string::npos)
-            dlg.selectFile(qs(req.defaultFile));
         QString filter = caseInsensitiveFilter(req.fileTypes.c_str());
         QString shown = qs(req.fileTypes.empty() ? "*" : req.fileTypes);
-        dlg.setNameFilter(shown + " (" + filter + ")");
-        if (req.restrictExt) {
-            // A name typed without the extension gets the first one of the list.
-            QString first = qs(req.fileTypes).section(';', 0, 0).trimmed();
-            if (first.startsWith("*.") && first.indexOf(QLatin1Char('*'), 2) < 0) dlg.setDefaultSuffix(first.mid(2));
-        }
+        QStringList filters{shown + " (" + filter + ")"};
+        if (!save && filter != "*") filters << "All files (*)";
+        dlg.setNameFilters(filters);
+        // A name saved without an extension gets the first one of the list,
+        // so that the open dialog lists the file again.
+        QString first = qs(req.fileTypes).section(';', 0, 0).trimmed();
+        if ((save || req.restrictExt) && first.startsWith("*.") && first.indexOf(QRegularExpression("[*?\\[]"), 2) < 0)
+            dlg.setDefaultSuffix(first.mid(2));
+        // The proposed name goes in after the filter: choosing a filter in a save
+        // dialog replaces the name's extension with the filter's pattern.
+        if (!req.defaultFile.empty() && req.defaultFile.find('*') == std::string::npos)
+            dlg.selectFile(qs(req.defaultFile));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return VAL_NO_FILE_SELECTED;
         QString chosen = dlg.selectedFiles().first();
         path = cs(chosen);

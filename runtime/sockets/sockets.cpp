@@ -105,8 +105,8 @@ int UDPRead(int socket, void* buffer, int size, int timeoutMs, int* received, st
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             return 1;
         }
+        if (received) *received = static_cast<int>(n);  // the datagram's real length
         if (n > size) return 1;  // longer than the buffer: consumed, and a failed read
-        if (received) *received = static_cast<int>(n);
         if (senderAddress) *senderAddress = from.sin_addr.s_addr;
         if (senderPort) *senderPort = ntohs(from.sin_port);
         return 0;

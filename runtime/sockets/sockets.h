@@ -23,7 +23,9 @@ int UDPOpen(int port, int* socket);
 // datagram of at most size bytes was received (a zero-length one included);
 // 1 on time-out, on an error, and for a datagram longer than size (it is
 // consumed: the next read gets the next datagram). The optional outputs get
-// the bytes received and the sender's address (network order) and port.
+// the bytes received and the sender's address (network order) and port; for
+// a datagram longer than size, *received is its real length (only size bytes
+// are in buffer), so a caller can tell it from a time-out (0) and skip it.
 int UDPRead(int socket, void* buffer, int size, int timeoutMs, int* received = nullptr,
             std::uint32_t* senderAddress = nullptr, int* senderPort = nullptr);
 // Sends length bytes to address:port. 0, or the error number.

@@ -211,6 +211,9 @@ struct Panel {
     void* callbackData = nullptr;
     int menuBar = 0;                         // handle of the menu bar on this panel
     int activeCtrl = 0;
+    // Typed numbers may use ',' as well as '.' (the texts' language writes
+    // decimals with a comma); values in files and on devices keep '.'.
+    bool decimalComma = false;
     std::vector<std::unique_ptr<Control>> controls;  // in resource order
 
     Control* find(int id);

@@ -143,6 +143,14 @@ const json* languageTexts(const std::string& langFile, const char* key, int id) 
     return texts;
 }
 
+// Whether the language writes decimals with a comma.
+bool decimalComma(const std::string& langFile) {
+    const json* idx = nullptr;
+    if (langFile.empty() || rt::readJson(langFile, &idx) < 0) return false;
+    auto d = idx->find("decimalComma");
+    return d != idx->end() && d->is_boolean() && d->get<bool>();
+}
+
 std::optional<std::string> text(const json* texts, std::initializer_list<std::string> path) {
     if (!texts) return std::nullopt;
     const json* j = texts;
@@ -362,6 +370,7 @@ int buildPanel(const std::string& uir, int id, const std::string& languageFile, 
     try {
         auto p = std::make_unique<Panel>();
         p->resourceId = id;
+        p->decimalComma = decimalComma(languageFile);
         p->name = doc->value("name", "");
         p->title = txt(*doc, "title");
         if (auto t = text(texts, {"title"})) p->title = *t;

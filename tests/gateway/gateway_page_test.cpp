@@ -151,6 +151,19 @@ TEST_F(GatewayPage, ScanMergesByMACKeepsHandMadeEntriesAndAppendsNewOnes) {
     EXPECT_EQ(NBD[3].Online, 1);
 }
 
+// A datagram longer than any reply is skipped; the scan reads on and still
+// finds both gateways (not the padded one's MAC, not a cut copy of it).
+TEST_F(GatewayPage, AnOversizeReplyIsSkippedAndTheScanGoesOn) {
+    gwA->command("udp fault oversize");
+    InitGatewaySelection();
+    gwA->command("udp fault none");
+    EXPECT_EQ(NumGatewaysScan, 2);
+    ASSERT_EQ(NumGateways, 2);
+    EXPECT_GE(indexOfMAC("02-00-00-00-00-07"), 0);
+    EXPECT_GE(indexOfMAC("02-00-00-00-00-08"), 0);
+    EXPECT_EQ(indexOfMAC("02-00-00-00-00-99"), -1);
+}
+
 TEST_F(GatewayPage, AHandMadeEntryShowsOnlyItsAddressAndName) {
     known(0, "10.1.1.5", HandMadeMAC, "");
     InitGatewaySelection();

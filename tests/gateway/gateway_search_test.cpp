@@ -102,6 +102,7 @@ TEST_F(GatewaySearch, FaultsOfTheGateway) {
         {"exception 02", {"--fault", "exception", "--code", "2", "--skip", "3", "--count", "1"}, {1, 2, 3}, true},
         {"echo in two pieces", {"--fault", "split", "--segments", "2"}, all, false},
         {"echo in three pieces", {"--fault", "split", "--segments", "3"}, all, false},
+        {"echo as 9 + 3: the header whole, the PDU cut", {"--fault", "split", "--split-at", "9"}, all, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 """Writes the module logger files the reader tests read, with the simulator's
 own LFX writer (tools/kolvsim/lfx.py): python3 lfx_cases.py DIR
 
-Each case is DIR/NAME.lfx. Stamps start at T0 (2027-03-01 00:00 UTC)."""
+Each case is DIR/NAME.lfx. Stamps start at T0 (2027-03-02 00:00 UTC)."""
 import os
 import sys
 
@@ -34,6 +34,8 @@ def cases():
     yield "equal_maxima", lfx.build([seq([2], [[231.0], [230.0], [231.0]])])
     yield "empty_middle", lfx.build([seq([2], [[230.0]]), seq([2], []), seq([9], [[5.0], [6.0]])])
     yield "unbalance", lfx.build([seq([12, 77], [[0.5, 7.0]])])
+    # Power with a prefix, a current, and a voltage with no valid value.
+    yield "extremes", lfx.build([seq([13, 9, 2], [[27600.0, 5.0, NAN], [30000.0, 4.0, 1e31], [25000.0, 6.5, NAN]])])
     yield "wide", lfx.build([seq(list(range(1, 24)), [[float(c) for c in range(1, 24)]])])
     demo, _ = lfx.demo_file(now=T0)
     yield "demo", demo

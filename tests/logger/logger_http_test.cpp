@@ -18,6 +18,7 @@
 #include "logger/LoggerFile.h"
 #include "logger/LoggerHttp.h"
 #include "logger/LoggerOstra.h"
+#include "logger/LoggerWindow.h"
 #include "network/Ostrabox.h"
 #include "runtime/clock.h"
 #include "runtime/files/files.h"
@@ -185,6 +186,50 @@ TEST_F(LoggerHttp, SaveCopiesTheFileShownAndOpenShowsAFileAgain) {
     CmStoreLoggerFile(0, 0, nullptr, 0);
     EXPECT_EQ(testutil::readAll(home.file("again.LFX")), goodFile);
     ASSERT_GE(ui->fileDialogs().size(), 4u);
+}
+
+// The extremes popup on the module window shows the sequence shown: values
+// over their divisor, the times of the extremes, the yellow mark for a
+// channel without a valid value, dimmed rows past the channels.
+TEST_F(LoggerHttp, TheExtremesPopupShowsTheSequenceShown) {
+    const std::string cmd = "/usr/bin/python3 " KOLV_SOURCE_DIR "/tests/logger/lfx_cases.py " + home.file("cases");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    workfile = home.file("cases/extremes.lfx");
+    ASSERT_EQ(InitLoggerOstra(), 1) << LastMessage();
+    const LogSequence& q = OstraLog.LS[LogSeq - 1];
+    ASSERT_EQ(q.Channels, 3u);
+    ASSERT_DOUBLE_EQ(q.Divisor[0], 1000.0);
+    bool shown = false;
+    ui->answerPopupWith(
+        [&](int p) {
+            shown = true;
+            struct Row { int j; double min, max; const char *minAt, *maxAt; };
+            // Stamps from 2027-03-02 00:00 UTC, 15 minutes apart.
+            for (const Row& r : {Row{0, 25.0, 30.0, "02.03.27\t00:30:00", "02.03.27\t00:15:00"},
+                                 Row{1, 4.0, 6.5, "02.03.27\t00:15:00", "02.03.27\t00:30:00"}}) {
+                SCOPED_TRACE(r.j);
+                EXPECT_EQ(ui->text(p, LogMinMaxCtrl(r.j, 0)), q.ChanName[r.j]);
+                EXPECT_EQ(ui->textAttr(p, LogMinMaxCtrl(r.j, 1), ATTR_LABEL_TEXT), q.ChanUnit[r.j]);
+                EXPECT_EQ(ui->intAttr(p, LogMinMaxCtrl(r.j, 2), ATTR_PRECISION), q.Decimals[r.j]);
+                EXPECT_DOUBLE_EQ(ui->doubleVal(p, LogMinMaxCtrl(r.j, 1)), r.min);
+                EXPECT_DOUBLE_EQ(ui->doubleVal(p, LogMinMaxCtrl(r.j, 2)), r.max);
+                EXPECT_EQ(ui->text(p, LogMinMaxCtrl(r.j, 3)) + "\t" + ui->text(p, LogMinMaxCtrl(r.j, 4)), r.minAt);
+                EXPECT_EQ(ui->text(p, LogMinMaxCtrl(r.j, 5)) + "\t" + ui->text(p, LogMinMaxCtrl(r.j, 6)), r.maxAt);
+                EXPECT_NE(ui->intAttr(p, LogMinMaxCtrl(r.j, 1), ATTR_TEXT_BGCOLOR), VAL_YELLOW);
+            }
+            for (int c : {1, 2}) {
+                EXPECT_EQ(ui->intAttr(p, LogMinMaxCtrl(2, c), ATTR_TEXT_BGCOLOR), VAL_YELLOW);
+                EXPECT_DOUBLE_EQ(ui->doubleVal(p, LogMinMaxCtrl(2, c)), 0.0);
+            }
+            EXPECT_TRUE(ui->ctrlVisible(p, 18));
+            EXPECT_FALSE(ui->ctrlVisible(p, 19));
+            EXPECT_TRUE(ui->ctrlDimmed(p, LogMinMaxCtrl(3, 1)));
+            EXPECT_EQ(ui->text(p, LogMinMaxCtrl(3, 0)), "");
+        },
+        2);
+    CmShowMinMax(0, 0, nullptr, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ui->pendingSteps(), 0u);
 }
 
 TEST_F(LoggerHttp, ASilentModuleIsGivenUp) {

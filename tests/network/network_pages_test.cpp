@@ -1,19 +1,18 @@
 // The interface page on all four link types: which controls each shows, and
 // what the close does with the TCP connection, the configuration and the
 // settings files. The gateway and module pages scan the network by broadcast
-// as they open, so this program runs only inside a private network namespace
-// (in_private_net.sh) and refuses to run anywhere else.
+// as they open, so this program runs only inside the private network of
+// tools/privnet.sh and refuses to run anywhere else.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/DeviceConfig.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/network/page_fixture.h"
+#include "tests/support/peer.h"
 
 using namespace kolv;
 using network_test::LoopbackListener;
@@ -21,28 +20,10 @@ using network_test::PageTest;
 
 namespace {
 
-// The interfaces /proc/net/dev lists.
-std::vector<std::string> Interfaces() {
-    std::ifstream f("/proc/net/dev");
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(f, line)) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::istringstream name(line.substr(0, colon));
-        std::string n;
-        name >> n;
-        names.push_back(n);
-    }
-    return names;
-}
-
 class PrivateNetPage : public PageTest {
 protected:
     void SetUp() override {
-        const auto names = Interfaces();
-        ASSERT_EQ(names, std::vector<std::string>{"lo"})
-            << "these pages broadcast: run this program through tests/network/in_private_net.sh";
+        ASSERT_TRUE(kolv::test::privateNetwork()) << "these pages broadcast: run this program through tools/privnet.sh";
         PageTest::SetUp();
     }
 };

@@ -1,10 +1,8 @@
 // The module ring in the whole program against two simulated modules at
 // 127.0.0.2 and 127.0.0.3 on the module's fixed port 502. The port is below
-// 1024, so this runs only inside a private network namespace (CTest starts it
-// under "unshare -rn" with the loopback up).
+// 1024, so this runs only inside the private network of tools/privnet.sh
+// (CTest starts it there).
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/INI_File.h"
@@ -15,28 +13,11 @@
 namespace rings_test {
 namespace {
 
-// The interfaces /proc/net/dev lists.
-std::vector<std::string> Interfaces() {
-    std::ifstream f("/proc/net/dev");
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(f, line)) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::istringstream name(line.substr(0, colon));
-        std::string n;
-        name >> n;
-        names.push_back(n);
-    }
-    return names;
-}
-
 class TwoModules : public RingsProgram {
 protected:
     void SetUp() override {
         RingsProgram::SetUp();
-        ASSERT_EQ(Interfaces(), std::vector<std::string>{"lo"})
-            << "refusing to bind port 502 outside a private network namespace";
+        ASSERT_TRUE(kolv::test::privateNetwork()) << "refusing to bind port 502 outside tools/privnet.sh";
         for (const char* host : {"127.0.0.2", "127.0.0.3"}) {
             modules.push_back(kolv::test::Peer::simulator({"--ostrabox", "502", "--host", host, "--unit", "1"}));
             ASSERT_TRUE(modules.back()->ready()) << modules.back()->error();

@@ -67,6 +67,11 @@ class TcpFaultTest(ProcTestMixin, unittest.TestCase):
         _, _, _, chunks = self.exchange(["--fault", "split", "--segments", 2, "--gap", 0.15])
         self.assertEqual([len(c) for _, c in chunks], [len(GOOD) // 2, len(GOOD) - len(GOOD) // 2])
 
+    def test_split_at_given_octets(self):
+        _, _, _, chunks = self.exchange(["--fault", "split", "--split-at", "9", "--gap", 0.15])
+        self.assertEqual([len(c) for _, c in chunks], [9, len(GOOD) - 9])
+        self.assertEqual(b"".join(c for _, c in chunks), GOOD)
+
     def test_close_while_pending(self):
         _, _, t0, chunks = self.exchange(["--fault", "close", "--delay", 0.3], quiet=2.0)
         self.assertEqual([c for _, c in chunks], [b""])

@@ -47,8 +47,10 @@ protected:
 
 TEST_F(UdpLayer, NothingArrivingTimesOutAfterAboutTheTimeout) {
     char buf[16];
+    int n = -1;
     const auto t0 = Clock::now();
-    EXPECT_EQ(UDPRead(rx, buf, sizeof buf, 300), 1);
+    EXPECT_EQ(UDPRead(rx, buf, sizeof buf, 300, &n), 1);
+    EXPECT_EQ(n, 0);  // nothing received: told apart from an oversize datagram
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_GE(ms, 290);
     EXPECT_LT(ms, 1000);
@@ -99,8 +101,8 @@ TEST_F(UdpLayer, DatagramLengthsAgainstTheBuffer) {
     const std::vector<Case> cases = {
         {"", 0, 0},                  // a zero-length datagram counts as received
         {"12345678", 0, 8},          // exactly the buffer
-        {"123456789", 1, 0},         // one byte more: a failed read, consumed
-        {std::string(1200, 'x'), 1, 0},
+        {"123456789", 1, 9},         // one byte more: a failed read, consumed, its real length
+        {std::string(1200, 'x'), 1, 1200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data.size());

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <string>
 #include <vector>
 
 #include "support.h"
@@ -151,6 +152,17 @@ TEST_F(Controls, CodeChangesFireNoCallbackUserActionsDo) {
     EXPECT_EQ(v, 8);
 }
 
+// Types over the whole text of a numeric field, presses Enter and lets the
+// loop dispatch what that made (the events recorded since).
+static void typeAndEnter(QDoubleSpinBox* sb, const char* typed) {
+    gEvents.clear();
+    sb->setFocus();
+    sb->selectAll();
+    QTest::keyClicks(sb, typed);
+    QTest::keyClick(sb, Qt::Key_Return);
+    rt::dispatchPending();
+}
+
 TEST_F(Controls, TypedNumberIsClampedToTheRange) {
     int num = add(CTRL_NUMERIC, "Percent", 20, 10);
     SetCtrlAttribute(panel, num, ATTR_MIN_VALUE, 0.0);
@@ -161,12 +173,7 @@ TEST_F(Controls, TypedNumberIsClampedToTheRange) {
     struct Case { const char* typed; double want; };
     for (Case c : {Case{"150", 100.0}, Case{"-3", 0.0}, Case{"42.24", 42.2}}) {
         SCOPED_TRACE(c.typed);
-        gEvents.clear();
-        sb->setFocus();
-        sb->selectAll();
-        QTest::keyClicks(sb, c.typed);
-        QTest::keyClick(sb, Qt::Key_Return);
-        rt::dispatchPending();
+        typeAndEnter(sb, c.typed);
         ASSERT_FALSE(gEvents.empty());
         EXPECT_EQ(gEvents.back().event, EVENT_COMMIT);
         double d = -1;
@@ -174,6 +181,45 @@ TEST_F(Controls, TypedNumberIsClampedToTheRange) {
         EXPECT_NEAR(d, c.want, 0.051);
         EXPECT_GE(d, 0.0);
         EXPECT_LE(d, 100.0);
+    }
+}
+
+// A typed number takes the interface language's decimal comma as well as the
+// point; what cannot be read is refused and the old value stays.
+TEST_F(Controls, TypedNumberTakesTheLanguageDecimalComma) {
+    struct Case { const char* lang; const char* typed; double want; };  // want < 0: refused, 100 stays
+    const Case cases[] = {
+        {"lang/kolvdeu.lwl", "230,5", 230.5}, {"lang/kolvdeu.lwl", "230.5", 230.5},
+        {"lang/kolvdeu.lwl", "2,3,4", -1}, {"lang/kolvdeu.lwl", "abc", -1},
+        {"lang/kolvned.lwl", "230,5", 230.5}, {"lang/kolvned.lwl", "2,3,4", -1},
+        {"lang/kolvfra.lwl", "230,5", 230.5}, {"lang/kolvfra.lwl", "abc", -1},
+        {"lang/kolveng.lwl", "230.5", 230.5}, {"lang/kolveng.lwl", "230,5", -1},
+        {"lang/kolveng.lwl", "2,3,4", -1}, {"lang/kolveng.lwl", "abc", -1},
+    };
+    constexpr int kVoltagePrimary = 7;   // a float field of the main panel, 3 decimals
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.typed);
+        int h = 0;
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, c.lang, &h), 0);
+        InstallCtrlCallback(h, kVoltagePrimary, Record, nullptr);
+        SetCtrlVal(h, kVoltagePrimary, 100.0);
+        DisplayPanel(h);
+        rt::dispatchPending();
+        auto* sb = qobject_cast<QDoubleSpinBox*>(rt::qt::controlWidget(h, kVoltagePrimary));
+        ASSERT_NE(sb, nullptr);
+        typeAndEnter(sb, c.typed);
+        double d = -1;
+        GetCtrlVal(h, kVoltagePrimary, &d);
+        if (c.want < 0) {
+            EXPECT_EQ(d, 100.0);
+            EXPECT_TRUE(gEvents.empty());
+            EXPECT_EQ(sb->value(), 100.0);
+        } else {
+            EXPECT_NEAR(d, c.want, 1e-9);
+            ASSERT_FALSE(gEvents.empty());
+            EXPECT_EQ(gEvents.back().event, EVENT_COMMIT);
+        }
+        DiscardPanel(h);
     }
 }
 

@@ -9,7 +9,8 @@ is applied (a new IP moves the Modbus side there) and answered with a short
 datagram "OK"; anything else gets no answer.
 
 Datagrams are logged raw. Faults: "silent" answers nothing, "late" answers
-after a delay. The socket binds beyond 127/8 only inside a private network
+after a delay, "oversize" sends before each answer a scan reply of another
+MAC padded with blanks to 1067 bytes (one more than a reply can be). The socket binds beyond 127/8 only inside a private network
 (tools/privnet.sh), since discovery is broadcast.
 """
 import asyncio
@@ -17,6 +18,7 @@ import socket
 import time
 
 GATEWAY_UDP_PORT = 3250
+OVERSIZE = 1067  # one byte more than the program takes as a scan reply
 FIELDS = ("MAC", "IP", "SN", "GW", "DHCP", "HN", "DNS1", "DNS2")
 
 
@@ -77,8 +79,11 @@ class GatewayUdp(asyncio.DatagramProtocol):
         entry["reply"] = reply.hex()
         if self.fault == "late":
             asyncio.get_running_loop().call_later(self.delay, self.transport.sendto, reply, addr)
-        else:
-            self.transport.sendto(reply, addr)
+            return
+        if self.fault == "oversize":
+            other = scan_reply(dict(self.ident, MAC="02-00-00-00-00-99"))
+            self.transport.sendto(other.ljust(OVERSIZE, b" "), addr)
+        self.transport.sendto(reply, addr)
 
     def answer(self, data):
         if data.rstrip(b"\0") == b"Module Scan":
@@ -106,8 +111,8 @@ class GatewayUdp(asyncio.DatagramProtocol):
             return json.dumps(self.log)
         if sub == "fault":
             kind = args[1] if len(args) > 1 else "none"
-            if kind not in ("none", "silent", "late"):
-                raise ValueError("udp fault is none, silent or late")
+            if kind not in ("none", "silent", "late", "oversize"):
+                raise ValueError("udp fault is none, silent, late or oversize")
             self.fault = kind
             self.delay = float(args[2]) if len(args) > 2 else 1.0
             return kind

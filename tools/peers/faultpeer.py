@@ -14,7 +14,8 @@ Faults (--fault):
   short       the reply without its last --short-by bytes (default: half)
   exception   exception reply of --code (default 0x02) to the request's function
   wrongunit   correct reply carrying unit id + --unit-offset (default 1)
-  split       TCP reply in --segments pieces (2 or 3), --gap seconds apart
+  split       TCP reply in --segments pieces (2 or 3), --gap seconds apart;
+              --split-at N,M,... cuts it after those octets instead
   close       TCP: closes the connection --delay seconds (default 0.2) after
               a request arrives, without replying
   stray       TCP: the correct reply, and in the same send a copy of it whose
@@ -100,7 +101,7 @@ class Peer:
         self.fault = args.fault
         self.params = {"delay": args.delay, "code": args.code, "segments": args.segments,
                        "gap": args.gap, "short_by": args.short_by, "unit_offset": args.unit_offset,
-                       "count": args.count, "skip": args.skip}
+                       "count": args.count, "skip": args.skip, "split_at": args.split_at}
         self.requests = 0
         self.log = []
         self.lock = threading.Lock()
@@ -146,10 +147,13 @@ class Peer:
         if fault == "stray" and tcp_header is not None:
             return [frame + frame[:6] + bytes([(reply_unit + 1) & 0xFF]) + reply_pdu]
         if fault == "split":
-            n = max(2, min(3, p["segments"]))
             size = len(frame)
-            cuts = [size * i // n for i in range(n + 1)]
-            return [frame[cuts[i]:cuts[i + 1]] for i in range(n)]
+            if p["split_at"]:
+                cuts = [0] + [c for c in p["split_at"] if 0 < c < size] + [size]
+            else:
+                n = max(2, min(3, p["segments"]))
+                cuts = [size * i // n for i in range(n + 1)]
+            return [frame[cuts[i]:cuts[i + 1]] for i in range(len(cuts) - 1)]
         return [frame]
 
     def send(self, write, segments, where):
@@ -397,7 +401,10 @@ class Peer:
                 key, value = kv.split("=", 1)
                 if key not in self.params:
                     raise ValueError("unknown parameter %s" % key)
-                self.params[key] = float(value) if key in ("delay", "gap") else int(value, 0)
+                if key == "split_at":
+                    self.params[key] = sorted(int(x) for x in value.split(","))
+                else:
+                    self.params[key] = float(value) if key in ("delay", "gap") else int(value, 0)
             with self.lock:
                 self.fault = args[1]
                 self.requests = 0
@@ -417,6 +424,7 @@ def main(argv=None):
     p.add_argument("--code", type=lambda s: int(s, 0), default=0x02)
     p.add_argument("--segments", type=int, default=2)
     p.add_argument("--gap", type=float, default=0.05)
+    p.add_argument("--split-at", type=lambda s: sorted(int(x) for x in s.split(",")), metavar="N,M")
     p.add_argument("--short-by", type=int)
     p.add_argument("--unit-offset", type=int, default=1)
     p.add_argument("--count", type=int)
