@@ -2,8 +2,10 @@
 // with the module logger's profile.
 
 #include "logger/DispProfile.h"
+#include "logger/DispProfileOstra.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,26 +49,109 @@ int RecordsShown() {
 
 // Redraw of the day shown, for whichever logger the window serves.
 void Redraw() {
-    if (logpanel != PnlLoggerOstra) DisplayProfile();
+    if (logpanel == PnlLoggerOstra) DisplayProfileOstra(0);
+    else DisplayProfile();
 }
 
 // The value of a 10-character list column; a column without a number
 // ("       OVL", "    inval.") is 0.0.
 double ColumnValue(const std::string& line, int c) {
-    const std::size_t at = static_cast<std::size_t>(10 * c);
+    std::size_t at = static_cast<std::size_t>(10 * c);
     if (at >= line.size()) return 0.0;
-    const std::string field = line.substr(at, 10);
-    char* end = nullptr;
-    const double v = std::strtod(field.c_str(), &end);
-    return end == field.c_str() ? 0.0 : v;
+    const std::size_t end = std::min(line.size(), at + 10);
+    while (at < end && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < end && line[at] == '+') ++at;
+    double v = 0.0;
+    const auto r = std::from_chars(line.data() + at, line.data() + end, v);
+    return r.ec == std::errc() ? v : 0.0;
 }
+
+}  // namespace
 
 void PlaceLevelCursors() {
     SetGraphCursor(loadprof, ProfGraph, 1, gxmin, gymin);
     SetGraphCursor(loadprof, ProfGraph, 3, gxmax, gymax);
 }
 
-}  // namespace
+void SizeProfileArrays() {
+    profx.assign(static_cast<std::size_t>(profpoints), 0.0);
+    for (int k = 0; k < profpoints; ++k) profx[static_cast<std::size_t>(k)] = k;
+    for (auto& row : profy) row.assign(static_cast<std::size_t>(profpoints), 0.0);
+}
+
+void SetUpProfileGraph() {
+    gymin = 0.0;
+    gymax = 100.0;
+    gxmin = 0.0;
+    gxmax = profpoints - 1;
+    SetCtrlAttribute(loadprof, ProfGraph, ATTR_GRAPH_1098, -1);
+    SetAxisRange(loadprof, ProfGraph, VAL_MANUAL, gxmin, gxmax, VAL_MANUAL, gymin, gymax);
+    SetCtrlAttribute(loadprof, ProfGraph, ATTR_XUSE_LABEL_STRINGS, 1);
+    DeleteAxisItem(loadprof, ProfGraph, VAL_XAXIS, 0, -1);
+    static const char* const hours[7] = {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00", "00:00"};
+    for (int i = 0; i < 7; ++i) InsertAxisItem(loadprof, ProfGraph, VAL_XAXIS, -1, hours[i], i * (profpoints - 1) / 6.0);
+    plothandle = 0;
+    for (int r = 0; r < ProfRows; ++r) {
+        GetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_CHECK_COLOR, &line_color[r]);
+        SetCtrlVal(loadprof, MG_ctrl[r], 0);
+        sel_ix[r] = 0;
+    }
+    int mode = 0;
+    GetAxisScalingMode(loadprof, ProfGraph, VAL_LEFT_YAXIS, &mode, &gymin, &gymax);
+    PlaceLevelCursors();
+}
+
+void ShowChannelRow(int r, const char* name, const char* unit) {
+    SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_LABEL_TEXT, name);
+    SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_LABEL_TEXT, unit);
+    SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_DIMMED, 1);
+    SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_VISIBLE, 1);
+    SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_VISIBLE, 1);
+}
+
+void HideChannelRow(int r) {
+    SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_LABEL_TEXT, "");
+    SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_VISIBLE, 0);
+    SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_VISIBLE, 0);
+}
+
+int TickedChannels(int channels) {
+    int first = -1;
+    for (int c = 0; c < ProfRows; ++c) {
+        int ticked = 0;
+        if (c < channels) GetCtrlVal(loadprof, MG_ctrl[c], &ticked);
+        sel_ix[c] = ticked ? 1 : 0;
+        if (ticked && first < 0) first = c;
+    }
+    return first;
+}
+
+void SetProfileYAxis() {
+    gymin = std::min(gymin, 0.0);
+    gymax = std::max(gymax, 0.0);
+    gymax = gymax <= 0.0001 ? 1.0 : std::floor(gymax) + 1.0;
+    SetAxisRange(loadprof, ProfGraph, VAL_MANUAL, gxmin, gxmax, VAL_MANUAL, gymin, gymax);
+}
+
+void PlotProfile(int channels, int first, bool (*empty)(double)) {
+    const int last = profpoints - 1;
+    for (int c = 0; c < channels && c < ProfRows; ++c) {
+        if (!sel_ix[c] || (Disp_Style == 0 && c != first)) continue;
+        const int plotStyle = Disp_Style == 0 ? VAL_BASE_ZERO_VERTICAL_BAR : VAL_THIN_STEP;
+        const int pointStyle = Disp_Style == 0 ? VAL_SOLID_SQUARE : VAL_NO_POINT;
+        const auto& row = profy[c];
+        int k = 0;
+        while (k <= last) {
+            while (k <= last && empty(row[static_cast<std::size_t>(k)])) ++k;
+            const int from = k;
+            while (k <= last && !empty(row[static_cast<std::size_t>(k)])) ++k;
+            if (k > from)
+                plothandle = PlotXY(loadprof, ProfGraph, &profx[static_cast<std::size_t>(from)],
+                                    &row[static_cast<std::size_t>(from)], k - from, VAL_DOUBLE, VAL_DOUBLE, plotStyle,
+                                    pointStyle, VAL_SOLID, 1, line_color[c]);
+        }
+    }
+}
 
 bool ProfileIntervalDrawable() {
     if (profpoints >= 2) return true;
@@ -82,47 +167,19 @@ void InitProfileDisplay() {
     lastday_nr = (n - offs) / (profpoints - 1) + 1;
     lastday_offs = offs;
     // 2.
-    profx.assign(static_cast<std::size_t>(profpoints), 0.0);
-    for (int k = 0; k < profpoints; ++k) profx[static_cast<std::size_t>(k)] = k;
-    for (auto& row : profy) row.assign(static_cast<std::size_t>(profpoints), 0.0);
+    SizeProfileArrays();
     SetCtrlAttribute(loadprof, ProfPrev, ATTR_DIMMED, n > offs ? 0 : 1);
     SetCtrlAttribute(loadprof, ProfNext, ATTR_DIMMED, 1);
-    // 3.
-    gymin = 0.0;
-    gymax = 100.0;
-    gxmin = 0.0;
-    gxmax = profpoints - 1;
-    SetCtrlAttribute(loadprof, ProfGraph, ATTR_GRAPH_1098, -1);
-    SetAxisRange(loadprof, ProfGraph, VAL_MANUAL, gxmin, gxmax, VAL_MANUAL, gymin, gymax);
-    SetCtrlAttribute(loadprof, ProfGraph, ATTR_XUSE_LABEL_STRINGS, 1);
-    DeleteAxisItem(loadprof, ProfGraph, VAL_XAXIS, 0, -1);
-    static const char* const hours[7] = {"00:00", "04:00", "08:00", "12:00", "16:00", "20:00", "00:00"};
-    for (int i = 0; i < 7; ++i) InsertAxisItem(loadprof, ProfGraph, VAL_XAXIS, -1, hours[i], i * (profpoints - 1) / 6.0);
-    // 4.
-    plothandle = 0;
-    for (int r = 0; r < ProfRows; ++r) {
-        GetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_CHECK_COLOR, &line_color[r]);
-        SetCtrlVal(loadprof, MG_ctrl[r], 0);
-        sel_ix[r] = 0;
-    }
-    // 5.
-    int mode = 0;
-    GetAxisScalingMode(loadprof, ProfGraph, VAL_LEFT_YAXIS, &mode, &gymin, &gymax);
-    PlaceLevelCursors();
+    // 3.-5.
+    SetUpProfileGraph();
     // 6.
     for (int r = 0; r < ProfRows; ++r) {
         if (r < Logsrc->NumChannels) {
             std::string name;
             GetLabelFromIndex(logdisp, LogChannelRing, r, name);
-            SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_LABEL_TEXT, name.c_str());
-            SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_LABEL_TEXT, Logsrc->ChanUnit[r].c_str());
-            SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_DIMMED, 1);
-            SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_VISIBLE, 1);
-            SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_VISIBLE, 1);
+            ShowChannelRow(r, name.c_str(), Logsrc->ChanUnit[r].c_str());
         } else {
-            SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_LABEL_TEXT, "");
-            SetCtrlAttribute(loadprof, MG_ctrl[r], ATTR_VISIBLE, 0);
-            SetCtrlAttribute(loadprof, MVAL_ctrl[r], ATTR_VISIBLE, 0);
+            HideChannelRow(r);
         }
     }
     // 7.
@@ -135,27 +192,20 @@ void DisplayProfile() {
     const int n = RecordsShown();
     const int channels = std::min(Logsrc->NumChannels, MaxLogChannels);
     // 1.
-    gymin = 9e30;
-    gymax = -9e30;
-    int first = -1;
-    for (int c = 0; c < ProfRows; ++c) {
-        int ticked = 0;
-        if (c < channels) GetCtrlVal(loadprof, MG_ctrl[c], &ticked);
-        sel_ix[c] = ticked ? 1 : 0;
-        if (!ticked) continue;
-        gymin = std::min(gymin, Logsrc->MinVal[c]);
-        gymax = std::max(gymax, Logsrc->MaxVal[c]);
-        if (first < 0) first = c;
-    }
+    const int first = TickedChannels(channels);
     if (first < 0) {
         DeleteGraphPlot(loadprof, ProfGraph, -1, VAL_IMMEDIATE_DRAW);
         return;
     }
+    gymin = 9e30;
+    gymax = -9e30;
+    for (int c = 0; c < channels; ++c) {
+        if (!sel_ix[c]) continue;
+        gymin = std::min(gymin, Logsrc->MinVal[c]);
+        gymax = std::max(gymax, Logsrc->MaxVal[c]);
+    }
     // 2.
-    gymin = std::min(gymin, 0.0);
-    gymax = std::max(gymax, 0.0);
-    gymax = gymax <= 0.0001 ? 1.0 : std::floor(gymax) + 1.0;
-    SetAxisRange(loadprof, ProfGraph, VAL_MANUAL, gxmin, gxmax, VAL_MANUAL, gymin, gymax);
+    SetProfileYAxis();
     // 3.
     const int last = profpoints - 1;
     for (auto& row : profy) row.assign(static_cast<std::size_t>(profpoints), 0.0);
@@ -191,26 +241,16 @@ void DisplayProfile() {
     DeleteGraphPlot(loadprof, ProfGraph, -1, VAL_DELAYED_DRAW);
     PlaceLevelCursors();
     // 9.
-    for (int c = 0; c < channels; ++c) {
-        if (!sel_ix[c] || (Disp_Style == 0 && c != first)) continue;
-        const int plotStyle = Disp_Style == 0 ? VAL_BASE_ZERO_VERTICAL_BAR : VAL_THIN_STEP;
-        const int pointStyle = Disp_Style == 0 ? VAL_SOLID_SQUARE : VAL_NO_POINT;
-        int k = 0;
-        while (k <= last) {
-            while (k <= last && profy[c][static_cast<std::size_t>(k)] == ProfEmpty) ++k;
-            const int from = k;
-            while (k <= last && profy[c][static_cast<std::size_t>(k)] != ProfEmpty) ++k;
-            if (k > from)
-                plothandle = PlotXY(loadprof, ProfGraph, &profx[static_cast<std::size_t>(from)],
-                                    &profy[c][static_cast<std::size_t>(from)], k - from, VAL_DOUBLE, VAL_DOUBLE,
-                                    plotStyle, pointStyle, VAL_SOLID, 1, line_color[c]);
-        }
-    }
+    PlotProfile(channels, first, [](double v) { return v == ProfEmpty; });
 }
 
 int PrevProfile(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (logpanel == PnlLoggerOstra) return 0;
+    if (logpanel == PnlLoggerOstra) {
+        day_nr += 1;
+        DisplayProfileOstra(1);
+        return 0;
+    }
     if (day_nr >= lastday_nr) return 0;
     day_nr += 1;
     if (day_nr == lastday_nr) SetCtrlAttribute(loadprof, ProfPrev, ATTR_DIMMED, 1);
@@ -221,7 +261,12 @@ int PrevProfile(int, int, int event, void*, int, int) {
 
 int NextProfile(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (logpanel == PnlLoggerOstra) return 0;
+    if (logpanel == PnlLoggerOstra) {
+        if (day_nr <= 0) return 0;
+        day_nr -= 1;
+        DisplayProfileOstra(-1);
+        return 0;
+    }
     if (day_nr <= 0) return 0;
     day_nr -= 1;
     if (day_nr == 0) SetCtrlAttribute(loadprof, ProfNext, ATTR_DIMMED, 1);
@@ -316,7 +361,8 @@ int ShowMeasurements(int panel, int control, int event, void*, int, int) {
         minutes = static_cast<unsigned>(60.0 * (x - hours * q) / q);
     } else {
         // Fewer than one slot per hour: the time is the slot times the interval.
-        const long secs = static_cast<long>(std::max(0, slot)) * timeoffset % 86400;
+        const long interval = logpanel == PnlLoggerOstra ? LSint : timeoffset;
+        const long secs = static_cast<long>(std::max(0, slot)) * interval % 86400;
         hours = static_cast<unsigned>(secs / 3600);
         minutes = static_cast<unsigned>(secs % 3600 / 60);
     }

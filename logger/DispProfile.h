@@ -40,6 +40,20 @@ extern int32_t day_nr, lastday_nr, lastday_offs;
 extern double gxmin, gxmax, gymin, gymax;
 extern int32_t plothandle;
 
+// Shared by both profiles: the arrays sized to profpoints; the graph's
+// ranges, hour labels, curve colours and level cursors at set-up; a channel
+// row shown with its name and unit, or hidden; the ticked channels into
+// sel_ix (returns the first, -1 none); the y axis from gymin and gymax (the
+// zero line kept, the top rounded up); the runs of non-empty samples drawn.
+void SizeProfileArrays();
+void SetUpProfileGraph();
+void PlaceLevelCursors();
+void ShowChannelRow(int row, const char* name, const char* unit);
+void HideChannelRow(int row);
+int TickedChannels(int channels);
+void SetProfileYAxis();
+void PlotProfile(int channels, int first, bool (*empty)(double));
+
 // False (and a message) when the logger's interval gives fewer than two
 // samples per day: such data cannot be drawn over a day.
 bool ProfileIntervalDrawable();

@@ -11,6 +11,7 @@
 #include "app/MainPanel.h"
 #include "app/PanelIds.h"
 #include "logger/DispProfile.h"
+#include "logger/DispProfileOstra.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -304,7 +305,11 @@ void CmOpenLoggerFile(int, int, void*, int) {
 
 void CmDispLogData(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
-        NotInThisVersion("load profile");
+        if (logdisp <= 0 || !OstraProfileDrawable()) return;
+        HidePanel(logdisp);
+        if (gToolbar) Toolbar_Hide(gToolbar);
+        if (ShowPanel(PnlProfile) <= 0) return;
+        InitProfileDisplayOstra();
         return;
     }
     if (logdisp <= 0 || Logsrc == nullptr || !ProfileIntervalDrawable()) return;

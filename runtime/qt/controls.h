@@ -25,8 +25,9 @@ inline const Control* modelCtrl(int panel, int ctrl) { return rt::ui::control(pa
 // with background its ATTR_TEXT_BGCOLOR, and its font.
 void applyTextColours(QWidget* w, const Control& c, bool background);
 
-// The plot area of a graph drawn into area (graph.cpp).
-QRectF graphPlotArea(const QRect& area);
+// The plot area of a graph drawn into area (graph.cpp): its left margin
+// follows the widest y label.
+QRectF graphPlotArea(const QRect& area, const Control& c);
 
 // One pair per kind: the widget (a child of the panel's) and its update.
 QWidget* buildNumeric(PanelWidget* pw, const Control& c);      // numeric.cpp

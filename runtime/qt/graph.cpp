@@ -5,7 +5,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QHash>
+#include <QPaintEngine>
+#include <QStaticText>
+#include <QPixmap>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@ namespace rt::qt::internal {
 
 namespace {
 constexpr int kLeftMargin = 48, kRightMargin = 20, kTopMargin = 10, kBottomMargin = 26;
+constexpr int kLabelGap = 4;  // between a y label and the plot area
 
 // About n "nice" tick steps over lo..hi.
 double tickStep(double lo, double hi, int n) {
@@ -33,16 +38,47 @@ QString tickText(double v, double step) {
     return QString::number(v, 'f', dec);
 }
 
-const QColor kCursorColours[3] = {QColor(220, 160, 0), QColor(0, 170, 0), QColor(0, 120, 220)};
-}  // namespace
+const QColor kGridColour(215, 215, 215);
 
-QRectF graphPlotArea(const QRect& area) {
-    return QRectF(area.left() + kLeftMargin, area.top() + kTopMargin,
-                  std::max(10, area.width() - kLeftMargin - kRightMargin),
-                  std::max(10, area.height() - kTopMargin - kBottomMargin));
+// A dotted grid line (one dot in three pixels), drawn as points: a dash
+// pattern costs the painter far more per pixel.
+void gridLine(QPainter& g, QPointF from, QPointF to) {
+    const double len = std::hypot(to.x() - from.x(), to.y() - from.y());
+    const int n = static_cast<int>(len / 3) + 1;
+    std::vector<QPointF> dots;
+    dots.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = n > 1 ? 3.0 * i / len : 0;
+        dots.emplace_back(from.x() + t * (to.x() - from.x()), from.y() + t * (to.y() - from.y()));
+    }
+    g.setPen(QPen(kGridColour, 0));
+    g.drawPoints(dots.data(), static_cast<int>(dots.size()));
 }
 
-static void axisRange(const Control& c, bool xAxis, double& lo, double& hi) {
+// Axis labels laid out once and kept (the same few texts come back on every
+// paint; laying a text out costs more than drawing it).
+void drawLabel(QPainter& g, QPointF at, const QString& text) {
+    static QHash<QString, QStaticText> kept;
+    auto it = kept.find(text);
+    if (it == kept.end()) {
+        if (kept.size() > 512) kept.clear();
+        QStaticText t(text);
+        t.setTextFormat(Qt::PlainText);
+        t.setPerformanceHint(QStaticText::AggressiveCaching);
+        it = kept.insert(text, t);
+    }
+    g.drawStaticText(at - QPointF(0, QFontMetricsF(g.font()).ascent()), *it);
+}
+
+const QColor kCursorColours[3] = {QColor(220, 160, 0), QColor(0, 170, 0), QColor(0, 120, 220)};
+
+QFont labelFont() {
+    QFont f;
+    f.setPixelSize(10);
+    return f;
+}
+
+void axisRange(const Control& c, bool xAxis, double& lo, double& hi) {
     const rt::ui::Axis& a = xAxis ? c.xAxis : c.yAxis;
     lo = a.min;
     hi = a.max;
@@ -63,105 +99,192 @@ static void axisRange(const Control& c, bool xAxis, double& lo, double& hi) {
     if (!(hi > lo)) hi = lo + 1;
 }
 
-void paintGraph(QPainter& g, const QRect& area, const Control& c) {
+// Where a graph drawn into an area puts its plot area, its ranges and its y
+// labels: the left margin is as wide as the widest y label needs.
+struct Frame {
+    QRectF pa;
+    double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+    struct Tick { double y; QString text; int width; };
+    std::vector<Tick> yTicks;
+    double X(double x) const { return pa.left() + (x - xmin) / (xmax - xmin) * pa.width(); }
+    double Y(double y) const { return pa.bottom() - (y - ymin) / (ymax - ymin) * pa.height(); }
+};
+
+Frame frameOf(const QRect& area, const Control& c) {
+    Frame f;
+    axisRange(c, true, f.xmin, f.xmax);
+    axisRange(c, false, f.ymin, f.ymax);
+    const double height = std::max(10, area.height() - kTopMargin - kBottomMargin);
+    const double ys = tickStep(f.ymin, f.ymax, std::max(2, static_cast<int>(height / 30)));
+    const QFontMetrics fm(labelFont());
+    int widest = 0;
+    for (double y = std::ceil(f.ymin / ys) * ys; y <= f.ymax + ys * 1e-9; y += ys) {
+        QString t = tickText(y, ys);
+        const int w = fm.horizontalAdvance(t);
+        f.yTicks.push_back({y, std::move(t), w});
+        widest = std::max(widest, w);
+    }
+    const int left = std::max(kLeftMargin, widest + 2 * kLabelGap);
+    f.pa = QRectF(area.left() + left, area.top() + kTopMargin, std::max(10, area.width() - left - kRightMargin), height);
+    return f;
+}
+
+// The pixel column of x, counted from the plot area's left edge.
+inline long columnOf(double x, double xmin, double perColumn) {
+    const double c = (x - xmin) * perColumn;
+    return c >= 0 ? static_cast<long>(c) : static_cast<long>(std::floor(c));
+}
+
+// A curve as a painter at this pixel width draws it: of each run of points
+// within one pixel column, the first, lowest, highest and last (in their
+// order), so the picture stays the same at a fraction of the points.
+QPolygonF columnPoints(const Frame& f, const rt::ui::Plot& p, std::size_t n, double pixel) {
+    QPolygonF out;
+    const double perColumn = f.pa.width() / (f.xmax - f.xmin) / pixel;
+    std::size_t i = 0;
+    while (i < n) {
+        const long col = columnOf(p.x[i], f.xmin, perColumn);
+        std::size_t first = i, lo = i, hi = i, last = i;
+        for (++i; i < n && columnOf(p.x[i], f.xmin, perColumn) == col; ++i) {
+            if (p.y[i] < p.y[lo]) lo = i;
+            if (p.y[i] > p.y[hi]) hi = i;
+            last = i;
+        }
+        std::size_t keep[4] = {first, std::min(lo, hi), std::max(lo, hi), last};
+        std::size_t prev = n;
+        for (std::size_t k : keep) {
+            if (k == prev) continue;
+            out << QPointF(f.X(p.x[k]), f.Y(p.y[k]));
+            prev = k;
+        }
+    }
+    return out;
+}
+
+// A thin-step curve as a painter at this pixel width draws it: in each
+// pixel column one vertical line over every level the curve takes there
+// (the level it comes in at included), then the level it leaves at across
+// to the next column.
+std::vector<QLineF> stepLines(const Frame& f, const rt::ui::Plot& p, std::size_t n, double pixel) {
+    std::vector<QLineF> out;
+    const double perColumn = f.pa.width() / (f.xmax - f.xmin) / pixel;
+    std::size_t i = 0;
+    bool entered = false;
+    double level = 0;  // the level the curve comes in at
+    while (i < n) {
+        const long col = columnOf(p.x[i], f.xmin, perColumn);
+        const double x = f.X(p.x[i]);
+        double lo = p.y[i], hi = p.y[i];
+        if (entered) lo = std::min(lo, level), hi = std::max(hi, level);
+        for (++i; i < n && columnOf(p.x[i], f.xmin, perColumn) == col; ++i)
+            lo = std::min(lo, p.y[i]), hi = std::max(hi, p.y[i]);
+        level = p.y[i - 1];
+        entered = true;
+        out.emplace_back(x, f.Y(lo), x, f.Y(hi));
+        // Across to the next column; when that is the neighbouring one,
+        // its vertical line starts at this level already.
+        if (i < n && columnOf(p.x[i], f.xmin, perColumn) != col + 1)
+            out.emplace_back(x, f.Y(level), f.X(p.x[i]), f.Y(level));
+    }
+    return out;
+}
+
+void drawCurve(QPainter& g, const Frame& f, const rt::ui::Plot& p, double pixel) {
+    const QColor col = colour(p.color);
+    const std::size_t n = std::min(p.x.size(), p.y.size());
+    if (n == 0) return;
+    g.setPen(QPen(col, 1, p.lineStyle == VAL_SOLID ? Qt::SolidLine : Qt::DashLine));
+    if (p.plotStyle == VAL_BASE_ZERO_VERTICAL_BAR) {
+        // One bar from zero to each point, as wide as the spacing of the
+        // points; bars narrower than a pixel merge into one per column.
+        double w = n > 1 ? std::abs(f.X(p.x[1]) - f.X(p.x[0])) * 0.8 : 6;
+        w = std::max(1.0, w);
+        const double zero = f.Y(0);
+        std::size_t i = 0;
+        while (i < n) {
+            double left = f.X(p.x[i]) - w / 2, right = left + w, top = f.Y(p.y[i]), bottom = top;
+            const double col = std::floor(left / pixel);
+            for (++i; w < pixel && i < n && std::floor((f.X(p.x[i]) - w / 2) / pixel) == col; ++i) {
+                const double y = f.Y(p.y[i]);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, f.X(p.x[i]) - w / 2), right = std::max(right, f.X(p.x[i]) + w / 2);
+            }
+            g.fillRect(QRectF(QPointF(left, std::min(top, zero)), QPointF(right, std::max(bottom, zero))), col);
+        }
+        return;
+    }
+    if (p.plotStyle == VAL_THIN_STEP) {
+        const std::vector<QLineF> lines = stepLines(f, p, n, pixel);
+        g.drawLines(lines.data(), static_cast<int>(lines.size()));
+    } else {
+        g.drawPolyline(columnPoints(f, p, n, pixel));
+    }
+    if (p.pointStyle != VAL_NO_POINT) {
+        const int every = std::max(1, p.pointFrequency);
+        for (std::size_t i = 0; i < n; i += static_cast<std::size_t>(every))
+            g.fillRect(QRectF(f.X(p.x[i]) - 2, f.Y(p.y[i]) - 2, 4, 4), col);
+    }
+}
+
+// Everything but the cursors and the dimming: what the widget keeps as its
+// picture while only a cursor moves.
+void paintGraphBase(QPainter& g, const QRect& area, const Control& c, const Frame& f) {
     g.save();
     g.setRenderHint(QPainter::Antialiasing, false);
-    g.fillRect(area, QColor(240, 240, 240));
-    QRectF pa = graphPlotArea(area);
+    const QRectF& pa = f.pa;
+    // The margins grey, the plot area white: each pixel filled once.
+    const QRectF all(area);
+    const QColor margin(240, 240, 240);
+    g.fillRect(QRectF(all.topLeft(), QPointF(all.right() + 1, pa.top())), margin);
+    g.fillRect(QRectF(QPointF(all.left(), pa.bottom()), QPointF(all.right() + 1, all.bottom() + 1)), margin);
+    g.fillRect(QRectF(QPointF(all.left(), pa.top()), pa.bottomLeft()), margin);
+    g.fillRect(QRectF(pa.topRight(), QPointF(all.right() + 1, pa.bottom())), margin);
     g.fillRect(pa, Qt::white);
-    double xmin, xmax, ymin, ymax;
-    axisRange(c, true, xmin, xmax);
-    axisRange(c, false, ymin, ymax);
-    auto X = [&](double x) { return pa.left() + (x - xmin) / (xmax - xmin) * pa.width(); };
-    auto Y = [&](double y) { return pa.bottom() - (y - ymin) / (ymax - ymin) * pa.height(); };
 
     // Grid and axis labels.
-    QFont f = g.font();
-    f.setPixelSize(10);
-    g.setFont(f);
-    QFontMetrics fm(f);
-    g.setPen(QPen(QColor(215, 215, 215), 0, Qt::DotLine));
-    double ys = tickStep(ymin, ymax, std::max(2, static_cast<int>(pa.height() / 30)));
-    for (double y = std::ceil(ymin / ys) * ys; y <= ymax + ys * 1e-9; y += ys) {
-        g.setPen(QPen(QColor(215, 215, 215), 0, Qt::DotLine));
-        g.drawLine(QPointF(pa.left(), Y(y)), QPointF(pa.right(), Y(y)));
+    g.setFont(labelFont());
+    QFontMetrics fm(g.font());
+    const double middle = (fm.ascent() - fm.descent()) / 2.0;
+    for (const auto& t : f.yTicks) {
+        gridLine(g, QPointF(pa.left(), f.Y(t.y)), QPointF(pa.right(), f.Y(t.y)));
         g.setPen(Qt::black);
-        g.drawText(QRectF(area.left(), Y(y) - 7, kLeftMargin - 4, 14), Qt::AlignRight | Qt::AlignVCenter, tickText(y, ys));
+        drawLabel(g, QPointF(pa.left() - kLabelGap - t.width, f.Y(t.y) + middle), t.text);
     }
     bool labelItems = intAttr(c, ATTR_XUSE_LABEL_STRINGS, 0) != 0 && !c.xAxis.items.empty();
     if (labelItems) {
         for (const auto& it : c.xAxis.items) {
-            if (it.value < xmin - 1e-9 || it.value > xmax + 1e-9) continue;
-            g.setPen(QPen(QColor(215, 215, 215), 0, Qt::DotLine));
-            g.drawLine(QPointF(X(it.value), pa.top()), QPointF(X(it.value), pa.bottom()));
+            if (it.value < f.xmin - 1e-9 || it.value > f.xmax + 1e-9) continue;
+            gridLine(g, QPointF(f.X(it.value), pa.top()), QPointF(f.X(it.value), pa.bottom()));
             g.setPen(Qt::black);
             QString t = qs(it.text);
             int w = fm.horizontalAdvance(t);
-            g.drawText(QPointF(X(it.value) - w / 2.0, pa.bottom() + 4 + fm.ascent()), t);
+            drawLabel(g, QPointF(f.X(it.value) - w / 2.0, pa.bottom() + 4 + fm.ascent()), t);
         }
     } else {
-        double xs = tickStep(xmin, xmax, std::max(2, static_cast<int>(pa.width() / 60)));
-        for (double x = std::ceil(xmin / xs) * xs; x <= xmax + xs * 1e-9; x += xs) {
-            g.setPen(QPen(QColor(215, 215, 215), 0, Qt::DotLine));
-            g.drawLine(QPointF(X(x), pa.top()), QPointF(X(x), pa.bottom()));
+        double xs = tickStep(f.xmin, f.xmax, std::max(2, static_cast<int>(pa.width() / 60)));
+        for (double x = std::ceil(f.xmin / xs) * xs; x <= f.xmax + xs * 1e-9; x += xs) {
+            gridLine(g, QPointF(f.X(x), pa.top()), QPointF(f.X(x), pa.bottom()));
             g.setPen(Qt::black);
             QString t = tickText(x, xs);
-            g.drawText(QPointF(X(x) - fm.horizontalAdvance(t) / 2.0, pa.bottom() + 4 + fm.ascent()), t);
+            drawLabel(g, QPointF(f.X(x) - fm.horizontalAdvance(t) / 2.0, pa.bottom() + 4 + fm.ascent()), t);
         }
     }
 
-    // Plots, clipped to the plot area.
+    // Plots, clipped to the plot area, at the pixel size of the device.
+    const double scale = std::abs(g.deviceTransform().m11());
+    const double pixel = scale > 1e-9 ? 1.0 / scale : 1.0;
     g.setClipRect(pa);
     for (const auto& p : c.plots) {
-        QColor col = colour(p.color);
         if (p.type == rt::ui::Plot::Rectangle) {
             if (p.x.size() < 2 || p.y.size() < 2) continue;
-            QRectF r(QPointF(X(p.x[0]), Y(p.y[1])), QPointF(X(p.x[1]), Y(p.y[0])));
-            g.setPen(QPen(col, 1));
+            QRectF r(QPointF(f.X(p.x[0]), f.Y(p.y[1])), QPointF(f.X(p.x[1]), f.Y(p.y[0])));
+            g.setPen(QPen(colour(p.color), 1));
             g.setBrush(colour(p.fillColor));
             g.drawRect(r.normalized());
             g.setBrush(Qt::NoBrush);
             continue;
         }
-        std::size_t n = std::min(p.x.size(), p.y.size());
-        if (n == 0) continue;
-        g.setPen(QPen(col, 1, p.lineStyle == VAL_SOLID ? Qt::SolidLine : Qt::DashLine));
-        if (p.plotStyle == VAL_BASE_ZERO_VERTICAL_BAR) {
-            // One bar from zero to each point, as wide as the spacing of the points.
-            double w = n > 1 ? std::abs(X(p.x[1]) - X(p.x[0])) * 0.8 : 6;
-            w = std::max(1.0, w);
-            for (std::size_t i = 0; i < n; ++i)
-                g.fillRect(QRectF(QPointF(X(p.x[i]) - w / 2, Y(p.y[i])), QPointF(X(p.x[i]) + w / 2, Y(0))).normalized(), col);
-        } else if (p.plotStyle == VAL_THIN_STEP) {
-            QPainterPath path(QPointF(X(p.x[0]), Y(p.y[0])));
-            for (std::size_t i = 1; i < n; ++i) {
-                path.lineTo(X(p.x[i]), Y(p.y[i - 1]));
-                path.lineTo(X(p.x[i]), Y(p.y[i]));
-            }
-            g.drawPath(path);
-        } else {
-            QPainterPath path(QPointF(X(p.x[0]), Y(p.y[0])));
-            for (std::size_t i = 1; i < n; ++i) path.lineTo(X(p.x[i]), Y(p.y[i]));
-            g.drawPath(path);
-        }
-        if (p.pointStyle != VAL_NO_POINT && p.plotStyle != VAL_BASE_ZERO_VERTICAL_BAR) {
-            int every = std::max(1, p.pointFrequency);
-            for (std::size_t i = 0; i < n; i += static_cast<std::size_t>(every))
-                g.fillRect(QRectF(X(p.x[i]) - 2, Y(p.y[i]) - 2, 4, 4), col);
-        }
-    }
-
-    // Cursors: crosshairs, the active one drawn solid.
-    for (int k = 0; k < 3; ++k) {
-        const auto& cu = c.cursors[k];
-        if (cu.x < xmin || cu.x > xmax) continue;
-        bool active = c.activeCursor == k + 1;
-        g.setPen(QPen(kCursorColours[k], active ? 2 : 1, active ? Qt::SolidLine : Qt::DashLine));
-        g.drawLine(QPointF(X(cu.x), pa.top()), QPointF(X(cu.x), pa.bottom()));
-        if (cu.y >= ymin && cu.y <= ymax) {
-            g.drawLine(QPointF(pa.left(), Y(cu.y)), QPointF(pa.right(), Y(cu.y)));
-            g.drawRect(QRectF(X(cu.x) - 3, Y(cu.y) - 3, 6, 6));
-        }
+        drawCurve(g, f, p, pixel);
     }
     g.setClipping(false);
     g.setPen(QPen(Qt::black, 1));
@@ -169,8 +292,69 @@ void paintGraph(QPainter& g, const QRect& area, const Control& c) {
     if (!c.label.empty()) {
         g.drawText(QRectF(pa.left(), area.top(), pa.width(), kTopMargin + 2), Qt::AlignCenter, qs(c.label));
     }
+    g.restore();
+}
+
+// The cursors (crosshairs, the active one solid) and the dimming.
+void paintGraphTop(QPainter& g, const QRect& area, const Control& c, const Frame& f) {
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setClipRect(f.pa);
+    for (int k = 0; k < 3; ++k) {
+        const auto& cu = c.cursors[k];
+        if (cu.x < f.xmin || cu.x > f.xmax) continue;
+        bool active = c.activeCursor == k + 1;
+        g.setPen(QPen(kCursorColours[k], active ? 2 : 1, active ? Qt::SolidLine : Qt::DashLine));
+        g.drawLine(QPointF(f.X(cu.x), f.pa.top()), QPointF(f.X(cu.x), f.pa.bottom()));
+        if (cu.y >= f.ymin && cu.y <= f.ymax) {
+            g.drawLine(QPointF(f.pa.left(), f.Y(cu.y)), QPointF(f.pa.right(), f.Y(cu.y)));
+            g.drawRect(QRectF(f.X(cu.x) - 3, f.Y(cu.y) - 3, 6, 6));
+        }
+    }
+    g.setClipping(false);
     if (c.dimmed) g.fillRect(area, QColor(255, 255, 255, 110));
     g.restore();
+}
+
+// What the widget's kept picture was drawn from: the plots (handles are
+// never reused, so the next handle, the count and the handles' sum name a
+// set of plots), the axes, the label and the size.
+struct BaseKey {
+    QSize size;
+    qreal dpr = 0;
+    int nextPlot = 0;
+    std::size_t plots = 0;
+    long long handles = 0;
+    int xMode = 0, yMode = 0;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    std::vector<std::pair<std::string, double>> items;
+    int labelStrings = 0;
+    std::string label;
+    bool operator==(const BaseKey&) const = default;
+};
+
+BaseKey baseKeyOf(const Control& c, QSize size, qreal dpr) {
+    BaseKey k;
+    k.size = size;
+    k.dpr = dpr;
+    k.nextPlot = c.nextPlot;
+    k.plots = c.plots.size();
+    for (const auto& p : c.plots) k.handles += p.handle;
+    k.xMode = c.xAxis.mode, k.yMode = c.yAxis.mode;
+    k.xMin = c.xAxis.min, k.xMax = c.xAxis.max, k.yMin = c.yAxis.min, k.yMax = c.yAxis.max;
+    for (const auto& it : c.xAxis.items) k.items.emplace_back(it.text, it.value);
+    k.labelStrings = intAttr(c, ATTR_XUSE_LABEL_STRINGS, 0);
+    k.label = c.label;
+    return k;
+}
+}  // namespace
+
+QRectF graphPlotArea(const QRect& area, const Control& c) { return frameOf(area, c).pa; }
+
+void paintGraph(QPainter& g, const QRect& area, const Control& c) {
+    const Frame f = frameOf(area, c);
+    paintGraphBase(g, area, c, f);
+    paintGraphTop(g, area, c, f);
 }
 
 
@@ -189,8 +373,48 @@ protected:
         const Control* c = modelCtrl(panel_, ctrl_);
         if (!c) return;
         QPainter g(this);
-        paintGraph(g, rect(), *c);
+        // A printer or PDF gets the vectors; the screen a kept picture of
+        // the plots with the cursors drawn over it, so a moving cursor
+        // repaints only itself.
+        if (g.paintEngine()->type() != QPaintEngine::Raster) {
+            paintGraph(g, rect(), *c);
+            return;
+        }
+        const qreal dpr = devicePixelRatioF();
+        BaseKey key = baseKeyOf(*c, size(), dpr);
+        if (base_.isNull() || !(key == baseKey_)) {
+            frame_ = frameOf(rect(), *c);
+            base_ = QPixmap(size() * dpr);
+            base_.setDevicePixelRatio(dpr);
+            QPainter b(&base_);
+            paintGraphBase(b, rect(), *c, frame_);
+            baseKey_ = std::move(key);
+        }
+        g.drawPixmap(0, 0, base_);
+        paintGraphTop(g, rect(), *c, frame_);
+        shownCursors_ = cursorsOf(*c);
     }
+
+public:
+    // What the model changed: the kept picture still holds when only the
+    // cursors moved, and then only their old and new crosshairs repaint.
+    void changed(const Control& c) {
+        const Cursors now = cursorsOf(c);
+        if (base_.isNull() || !(baseKeyOf(c, size(), devicePixelRatioF()) == baseKey_) || now.dimmed != shownCursors_.dimmed) {
+            update();
+            return;
+        }
+        if (now == shownCursors_) return;
+        QRegion r;
+        for (int k = 0; k < 3; ++k) {
+            if (now.at[k] == shownCursors_.at[k] && (now.active == k + 1) == (shownCursors_.active == k + 1)) continue;
+            r += crosshair(shownCursors_.at[k]);
+            r += crosshair(now.at[k]);
+        }
+        update(r);
+    }
+
+protected:
     void mousePressEvent(QMouseEvent* e) override {
         const Control* c = modelCtrl(panel_, ctrl_);
         if (!c || e->button() != Qt::LeftButton || c->mode == VAL_INDICATOR) return;
@@ -239,19 +463,49 @@ private:
         y = std::clamp(y, ymin, ymax);
         SetGraphCursor(panel_, ctrl_, dragging_, x, y);
     }
+    // The cursors as last painted.
+    struct Cursors {
+        std::pair<double, double> at[3];
+        int active = 0;
+        bool dimmed = false;
+        bool operator==(const Cursors&) const = default;
+    };
+    static Cursors cursorsOf(const Control& c) {
+        Cursors k;
+        for (int i = 0; i < 3; ++i) k.at[i] = {c.cursors[i].x, c.cursors[i].y};
+        k.active = c.activeCursor;
+        k.dimmed = c.dimmed;
+        return k;
+    }
+    // The pixels a cursor's crosshair at (x, y) covers, with its marker.
+    QRegion crosshair(std::pair<double, double> at) const {
+        const double x = frame_.X(at.first), y = frame_.Y(at.second);
+        const QRect pa = frame_.pa.toAlignedRect();
+        QRegion r(QRect(static_cast<int>(std::floor(x)) - 4, pa.top(), 9, pa.height() + 1));
+        r += QRect(pa.left(), static_cast<int>(std::floor(y)) - 4, pa.width() + 1, 9);
+        return r;
+    }
+
     int panel_, ctrl_;
     int dragging_ = 0;
+    QPixmap base_;
+    BaseKey baseKey_;
+    Frame frame_;
+    Cursors shownCursors_;
 };
 }  // namespace
 
-QRectF Graph::plotArea() const { return graphPlotArea(rect()); }
+QRectF Graph::plotArea() const {
+    const Control* c = modelCtrl(panel_, ctrl_);
+    return c ? graphPlotArea(rect(), *c) : QRectF(rect());
+}
 
 QWidget* buildGraph(PanelWidget* pw, const Control& c) {
     return new Graph(pw->handle(), c.id, pw);
 }
 
-void updateGraph(PanelWidget*, const Control&, QWidget* w) {
-    w->update();
+void updateGraph(PanelWidget*, const Control& c, QWidget* w) {
+    static_cast<Graph*>(w)->changed(c);
 }
 
 }  // namespace rt::qt::internal

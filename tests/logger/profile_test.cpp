@@ -23,6 +23,7 @@
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
+#include "tests/logger/profile_fixture.h"
 #include "tests/runtime/test_util.h"
 
 namespace {
@@ -39,25 +40,9 @@ rt::time1900_t Ten() {
 // Channel c of record j: 100 c + j % 50 (so record 0 reads 100 c).
 double Value(int c, int j) { return 100.0 * c + j % 50; }
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public profile_test::ProfileWindow {
 protected:
-    void SetUp() override {
-        clk->setWallUnix(1803964050.0);
-        home.emplace("KOLVDESK_HOME", homeDir.path().c_str());
-        project.emplace("KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources");
-        ResetProgramState();
-        RegisterCallbacks();
-        ASSERT_EQ(ChangeLanguage(1), 1);
-        ASSERT_TRUE(ui.chooseMenu(menuHandle, MenuLoggerFileOnly));
-        ASSERT_GT(logdisp, 0);
-    }
-    void TearDown() override {
-        if (loadprof > 0) DiscardPanel(loadprof);
-        loadprof = 0;
-        if (logdisp > 0) DiscardPanel(logdisp);
-        logdisp = 0;
-        rt::clearCallbackRegistry();
-    }
+    void SetUp() override { OpenLogger(); }
 
     // A file of `records` records (list lines), `channels` channels, newest
     // at 10:00, `listed` of them in the list (all by default); `patch`
@@ -89,23 +74,6 @@ protected:
         }
         ActivateLogMenu(0, 0, 1, 1, 1, 0);
     }
-    void Open() {
-        ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuGraphic));
-        ASSERT_GT(loadprof, 0);
-    }
-    void Tick(int channel, int on = 1) { ui.commit(loadprof, MG_ctrl[channel], on); }
-    const std::vector<rt::ui::Plot>& Plots() const { return ui.plots(loadprof, ProfGraph); }
-    std::pair<double, double> YRange() const {
-        int mode = 0;
-        double lo = 0, hi = 0;
-        GetAxisScalingMode(loadprof, ProfGraph, VAL_LEFT_YAXIS, &mode, &lo, &hi);
-        return {lo, hi};
-    }
-
-    testutil::TempDir homeDir;
-    std::optional<testutil::ScopedEnv> home, project;
-    rt::ScopedFakeClock clk;
-    rt::test::Driver ui;
 };
 
 TEST_F(ProfileTest, NewestDayIsDrawnUpToTheNewestRecord) {
