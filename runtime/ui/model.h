@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <deque>
 #include <vector>
 
 #include "runtime/ui/callbacks.h"
@@ -132,8 +133,9 @@ struct Control {
     int precision = 2;                       // 735
     int maxLength = 0;                       // strings: max entry length (0 = none)
 
-    // Rings, list boxes, trees.
-    std::vector<Item> items;
+    // Rings, list boxes, trees. A deque: a list growing by 300000 lines never
+    // moves the lines it has.
+    std::deque<Item> items;
     int index = -1;                          // 720: selected / active item
     int firstVisible = 0;                    // trees: the first row shown (the active item stays in view)
 
