@@ -386,17 +386,23 @@ int SelectConfigFile(const char* defaultFile, const std::string& title, int butt
     return FileSelectPopupStr("", defaultFile, "*.Ko0", title.c_str(), button, 0, 0, 1,
                               button == FileSelectSave ? 1 : 0, path);
 }
-void setFilename(const std::string& path) {
-    const std::size_t n = path.size() < sizeof filename - 1 ? path.size() : sizeof filename - 1;
-    std::memcpy(filename, path.data(), n);
-    filename[n] = '\0';
+// The chosen path into filename; a path longer than filename holds is
+// refused with the file error (cut, it would name another file).
+bool setFilename(const std::string& path) {
+    if (path.size() >= sizeof filename) {
+        Error(ErrFileOpenHeading, ErrFileOpenText);
+        return false;
+    }
+    std::memcpy(filename, path.data(), path.size());
+    filename[path.size()] = '\0';
+    return true;
 }
 }  // namespace
 
 void CmFileOpen(int, int, void*, int) {
     std::string path;
     if (SelectConfigFile("*.Ko0", DialogTitle(1), FileSelectLoad, path) <= 0 || path.empty()) return;
-    setFilename(path);
+    if (!setFilename(path)) return;
     if (OpenConfigFile(filename, Konf) == 1) {
         NewINIFile();
         ActivateObjects();
@@ -409,7 +415,7 @@ void CmSaveToFile(int, int, void*, int) {
     const std::string defaultFile = filename[0] ? std::string(filename) : std::string("*.Ko0");
     std::string path;
     if (SelectConfigFile(defaultFile.c_str(), DialogTitle(0), FileSelectSave, path) <= 0 || path.empty()) return;
-    setFilename(path);
+    if (!setFilename(path)) return;
     if (CommType == LinkOstrabox) Konf.setCommByte(static_cast<uint8_t>(Konf.CommByte() | 0x40));
     WriteConfigFile(filename, Konf, CommType, CurrentMainPanelTexts(), DescriptionBoxText());
 }

@@ -15,6 +15,7 @@
 #include "network/SelComm.h"
 #include "runtime/files/files.h"
 #include "runtime/ini/ini.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
 
@@ -98,12 +99,23 @@ bool readInto(IniText ini, const std::string& path) {
     return r >= 0;
 }
 
+// A settings file that cannot be written keeps its old content; the user
+// is told once in a run (the first file that failed, and why), so he knows
+// his settings are not kept, without a message at every later save.
 void writeOut(IniText ini, const char* name) {
-    Ini_WriteToFile(ini, IniPath(name).c_str());  // write failures are not reported
+    const std::string path = IniPath(name);
+    if (Ini_WriteToFile(ini, path.c_str()) < 0 && !IniWriteFailureShown) {
+        IniWriteFailureShown = true;
+        const std::string text = "The settings cannot be saved in\n\"" + path + "\":\n" + rt::iniWriteError() +
+                                 "\n\nChanged settings are kept only until Kolvdesk ends.";
+        MessagePopup("Kolvdesk", text.c_str());
+    }
     Ini_Dispose(ini);
 }
 
 }  // namespace
+
+bool IniWriteFailureShown = false;
 
 std::string IniPath(const char* name) { return rt::userFile(name); }
 

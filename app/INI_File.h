@@ -44,4 +44,8 @@ void InitINIFiles();
 // Path of a settings file in the per-user folder.
 std::string IniPath(const char* name);
 
+// Set once a settings file could not be written (the one message of a run
+// has been shown); start-up clears it.
+extern bool IniWriteFailureShown;
+
 }  // namespace kolv

@@ -190,6 +190,8 @@ void ResetProgramState() {
     Search_Result = 0;
     Last_Device = 32;
     for (int& c : TCP_Connection) c = 0;
+    TCPOutageShown = false;
+    IniWriteFailureShown = false;
     for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
 
     // 6. A new configuration.

@@ -12,6 +12,7 @@
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "runtime/clock.h"
+#include "runtime/ui/loop.h"
 #include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 
@@ -159,28 +160,69 @@ bool TCPReplyAwaited() {
     return Timer() - collector.sentAt < wait;
 }
 
-int InitTCPConnection() {
+bool TCPOutageShown = false;
+
+namespace {
+
+// Set by CancelTCPRequest, cleared when a request starts.
+bool cancelRequested = false;
+
+void showConnectError() {
+    show(gatewayLink() ? ErrGatewayConnect : ErrModuleConnect);
+    TCPOutageShown = true;
+}
+
+// Makes sure the selected slot's connection is open, every other slot
+// closed; no message. inLoop: the connect waits in the event loop (a
+// request's connect), so anything may happen meanwhile; a connection made
+// for a selection changed meanwhile is dropped. 1 when open, 0 when not.
+int openSelected(bool inLoop) {
     const int slot = selectedSlot();
     for (int s = 0; s < NumTCPSlots; ++s)
         if (s != slot) CloseTCPConnection(s);
     if (slot >= 0 && TCP_Connection[slot] == 1) return 1;
+    if (slot < 0) return 0;
 
-    int result = TCP_ERR_BAD_HOST;
-    if (slot >= 0) {
-        const std::string host = gatewayLink() ? std::string(GatewayIP[slot], strnlen(GatewayIP[slot], sizeof GatewayIP[slot]))
-                                               : std::string(OstraDev[slot].IP, strnlen(OstraDev[slot].IP, sizeof OstraDev[slot].IP));
-        const int port = gatewayLink() ? TCPPort : OstraboxTCPPort;
-        if (!host.empty() && port >= 1 && port <= 65535)
-            result = ConnectToTCPServer(&TCP_Handle[slot], static_cast<unsigned>(port), host.c_str(), ClientTCPCB,
-                                        nullptr, ConnectTimeoutMs);
+    const bool gateway = gatewayLink();
+    const std::string host = gateway ? std::string(GatewayIP[slot], strnlen(GatewayIP[slot], sizeof GatewayIP[slot]))
+                                     : std::string(OstraDev[slot].IP, strnlen(OstraDev[slot].IP, sizeof OstraDev[slot].IP));
+    const int port = gateway ? TCPPort : OstraboxTCPPort;
+    if (host.empty() || port < 1 || port > 65535) return 0;
+    unsigned handle = 0;
+    const int result = inLoop ? rt::connectTCPInLoop(&handle, static_cast<unsigned>(port), host.c_str(), ClientTCPCB,
+                                                     nullptr, ConnectTimeoutMs, [] { return cancelRequested; })
+                              : ConnectToTCPServer(&handle, static_cast<unsigned>(port), host.c_str(), ClientTCPCB,
+                                                   nullptr, ConnectTimeoutMs);
+    if (result < 0) return 0;
+    if (selectedSlot() != slot || gatewayLink() != gateway || TCP_Connection[slot] == 1) {
+        // Another link chosen, or the slot connected, while this one waited.
+        DisconnectFromTCPServer(handle);
+        return TCP_Connection[slot] == 1 && selectedSlot() == slot ? 1 : 0;
     }
-    if (result < 0) {
-        show(gatewayLink() ? ErrGatewayConnect : ErrModuleConnect);
-        return 0;
-    }
+    TCP_Handle[slot] = handle;
     TCP_Connection[slot] = 1;
-    SetTCPDisconnectMode(TCP_Handle[slot], TCP_DISCONNECT_AUTO);
+    SetTCPDisconnectMode(handle, TCP_DISCONNECT_AUTO);
     return 1;
+}
+
+// The connect of one request: a failure is shown when the caller asks for
+// messages, and otherwise only as the first of an outage.
+int connectForRequest(int showErrors) {
+    const int slotBefore = selectedSlot();
+    const int typeBefore = CommType;
+    if (openSelected(true)) return cancelRequested ? 0 : 1;
+    if (cancelRequested || rt::quitRequested()) return 0;  // the window or the program ended meanwhile
+    const bool sameLink = selectedSlot() == slotBefore && CommType == typeBefore;
+    if (sameLink && (showErrors || !TCPOutageShown)) showConnectError();
+    return 0;
+}
+
+}  // namespace
+
+int InitTCPConnection() {
+    if (openSelected(false)) return 1;
+    showConnectError();
+    return 0;
 }
 
 int CloseTCPConnection(int slot) {
@@ -236,15 +278,18 @@ int SendTCPRequest(int showErrors) {
 
 void StopTCPWait() { disarm(); }
 
+void CancelTCPRequest() { cancelRequested = true; }
+
 int TCPDataTransmission(int showErrors, int noReply) {
     if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize || RecLen < 0 || RecLen > LinkBufferSize) return 0;
+    cancelRequested = false;
     for (int invalid = 0;;) {
-        if (!InitTCPConnection()) return 0;  // its panel is shown; nothing is written
+        if (!connectForRequest(showErrors)) return 0;  // nothing is written
         // A close the loop has not delivered yet: connect anew before sending.
         const int slot = selectedSlot();
         if (!drainInput(TCP_Handle[slot])) {
             CloseTCPConnection(slot);
-            if (!InitTCPConnection()) return 0;
+            if (!connectForRequest(showErrors)) return 0;
         }
 
         DataAvailable = ReplyPending;
@@ -257,12 +302,15 @@ int TCPDataTransmission(int showErrors, int noReply) {
         }
         if (noReply) {
             disarm();
+            TCPOutageShown = false;
             return 1;
         }
 
         // The loop sleeps until the reply's callback has run or the time is up.
-        ProcessSystemEventsUntil(TCPReplyTimeout - (Timer() - start), [] { return DataAvailable != ReplyPending; });
+        ProcessSystemEventsUntil(TCPReplyTimeout - (Timer() - start),
+                                 [] { return DataAvailable != ReplyPending || cancelRequested; });
         disarm();
+        if (cancelRequested) return 0;  // a late reply is dropped before the next send
 
         switch (DataAvailable) {
             case ReplyPending:  // time-out, or an exception other than 0x0B
@@ -270,6 +318,7 @@ int TCPDataTransmission(int showErrors, int noReply) {
                 CloseTCPConnection(AllTCPSlots);
                 return 0;
             case ReplyOk:
+                TCPOutageShown = false;
                 return 1;
             case ReplyDisconnected:
                 return 0;

@@ -49,9 +49,15 @@ extern int DevicesTCP[NumTCPSlots][MaxTCPDevices];    // unit ids per gateway sl
 // Wait for one reply, seconds.
 inline constexpr double TCPReplyTimeout = 2.0;
 
+// Set once a connect error has been shown, cleared by the next request that
+// succeeds (TCPDataTransmission): while it is set, a request without
+// messages fails quietly.
+extern bool TCPOutageShown;
+
 // Makes sure the selected gateway's or module's connection is open (every
 // other slot is closed); 1 when it is, 0 after an error panel ((8,11)
-// gateway, (8,2) module, shown whatever the caller's flag).
+// gateway, (8,2) module, shown whatever the caller's flag). The connect
+// blocks (up to 5 s) without processing events.
 int InitTCPConnection();
 // Closes the connection in a slot; 257 closes all. Only open slots are
 // touched. Returns 1. A request waiting on a slot closed meanwhile ends as
@@ -76,7 +82,18 @@ bool TCPReplyAwaited();
 // Stops waiting for the reply to the request SendTCPRequest wrote: a reply
 // that arrives later is read and dropped, not judged.
 void StopTCPWait();
+// Ends the request TCPDataTransmission is waiting for (its connect or its
+// reply) at once and quietly: it returns 0 without a message; the connection
+// stays as it is. For a window that closes while its refresh waits. Nothing
+// when no request is under way.
+void CancelTCPRequest();
 // One request and its reply with up to 3 sends; 1 success, 0 failure.
+// Opens the connection first when it is closed; that connect waits in the
+// event loop like the reply (timers, clicks and the close button of a
+// window go on meanwhile). A failed connect shows (8,11) or (8,2) with
+// showErrors set; without it (a window's refresh) only when no connect error
+// has been shown since the last request that succeeded: one message per
+// outage, then quiet failures until the device answers again.
 int TCPDataTransmission(int showErrors, int noReply);
 // Client callback of every connection InitTCPConnection makes.
 int ClientTCPCB(unsigned handle, int event, int error, void* callbackData);

@@ -14,6 +14,7 @@
 #include "logger/DispProfileOstra.h"
 #include "logger/Logger.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "link/Messages.h"
 #include "logger/LoggerOstra.h"
 #include "logger/LoggerWindow.h"
@@ -337,6 +338,7 @@ void CmExcelExport(int, int, void*, int) {
 }
 
 void CmCloseLogDisplay(int, int, void*, int) {
+    CancelTCPRequest();  // a status refresh waiting on the network ends at once
     if (logpanel == PnlLogger && logdisp > 0) SetCtrlAttribute(logdisp, LogStatusTimer, ATTR_ENABLED, 0);
     if (tmpfp != 0) DeleteFile(TempLoggerFile().c_str());
     tmpHoldsRead = 0;

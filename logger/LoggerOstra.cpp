@@ -402,6 +402,10 @@ void OpenLoggerFileOstra() {
     GetLabelFromIndex(MainPanel, MainRingDialogTitles, 1, title);
     status = FileSelectPopup("", "*.LFX", "*.LFX", title.c_str(), VAL_LOAD_BUTTON, 0, 0, 1, 0, logfile);
     if (status == VAL_NO_FILE_SELECTED) return;
+    if (status < 0) {  // a path longer than logfile holds
+        Error(2, 5);
+        return;
+    }
     std::string bytes;
     if (!rt::readWholeFile(logfile, bytes)) bytes.clear();
     LfxStore fresh;

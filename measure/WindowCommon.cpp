@@ -4,6 +4,7 @@
 
 #include "app/Shell.h"
 #include "link/Kommun.h"
+#include "link/TCP_Komm.h"
 #include "measure/MeasDisp.h"
 #include "runtime/files/fmt.h"
 #include "runtime/ui/userint.h"
@@ -28,6 +29,7 @@ void PrintLiveWindow(int panel, int dateCtrl, int timeCtrl, int printButton) {
 }
 
 void CloseLiveWindow(int panel, int timerPanel, int timer) {
+    CancelTCPRequest();  // a refresh waiting on the network ends at once
     if (timer > 0) {
         ResetTimer(timerPanel, timer);
         SetCtrlAttribute(timerPanel, timer, ATTR_ENABLED, 0);

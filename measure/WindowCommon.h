@@ -42,6 +42,9 @@ namespace kolv {
 void PrintLiveWindow(int panel, int dateCtrl, int timeCtrl, int printButton);
 
 // Closes a live window and returns to the main panel:
+// 0. a network request under way (the window's refresh waiting for its
+//    connect or reply) ends at once without a message (CancelTCPRequest);
+//    the refresh then finds its panel gone and touches nothing;
 // 1. the refresh timer, control timer of timerPanel, reset (ResetTimer) and
 //    disabled (ATTR_ENABLED 0), so no tick comes after the close; timer 0:
 //    the window has none;

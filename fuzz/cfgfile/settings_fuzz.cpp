@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <stdlib.h>
@@ -41,14 +42,28 @@ bool terminated(const char (&slot)[N]) {
     return ::memchr(slot, 0, N) != nullptr;
 }
 
+// The per-user folder in memory (/dev/shm) where there is one: every load
+// writes the settings files, and each write syncs them to the disk first,
+// which on a real disk would cost most of the run's time.
 const std::string& home() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/kolvfuzz.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        std::string s = d ? d : "/tmp";
+        std::string s;
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string tmpl = std::string(base) + "/kolvfuzz.XXXXXX";
+            if (mkdtemp(tmpl.data())) {
+                s = tmpl;
+                break;
+            }
+        }
+        if (s.empty()) s = "/tmp";
         setenv("KOLVDESK_HOME", s.c_str(), 1);
         return s;
     }();
+    static const bool cleanup = [] {
+        if (dir != "/tmp") std::atexit([] { std::filesystem::remove_all(home()); });
+        return true;
+    }();
+    (void)cleanup;
     return dir;
 }
 

@@ -382,10 +382,18 @@ int Ini_ItemExists(IniText ini, const char* section, const char* tag) {
     return ini && section && tag && ini->hasItem(section, tag);
 }
 
+namespace {
+std::string lastWriteError;
+}
+
 int Ini_WriteToFile(IniText ini, const char* path) {
     if (!ini || !path || !*path) return INI_ERR_PARAMETER;
-    return rt::writeFileAtomic(rt::findCaseInsensitive(path), ini->toText()) ? 0 : INI_ERR_WRITE;
+    return rt::writeFileAtomic(rt::findCaseInsensitive(path), ini->toText(), &lastWriteError) ? 0 : INI_ERR_WRITE;
 }
+
+namespace rt {
+const std::string& iniWriteError() { return lastWriteError; }
+}  // namespace rt
 
 int Ini_ReadFromFile(IniText ini, const char* path) {
     if (!ini || !path || !*path) return INI_ERR_PARAMETER;

@@ -134,4 +134,8 @@ int Ini_ReadFromFile(IniText ini, const char* path);
 namespace rt {
 // The value as a std::string; false when missing.
 bool iniGetString(IniText ini, std::string_view section, std::string_view tag, std::string& out);
+// Why the last Ini_WriteToFile that failed could not write (the file and the
+// system's reason, e.g. "/home/u/Kolv.ini: cannot write: No space left on
+// device"); empty before the first failure.
+const std::string& iniWriteError();
 }  // namespace rt

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "runtime/ui/loop.h"
 #include "runtime/ui/model.h"
+#include "runtime/ui/userint.h"
 
 namespace {
 
@@ -117,36 +119,42 @@ void onReadable(unsigned handle) {
 
 }  // namespace
 
-int ConnectToTCPServer(unsigned* handle, unsigned port, const char* host, tcpFuncPtr callback, void* callbackData,
-                       unsigned timeoutMs) {
+namespace {
+
+// The parts of a connect both forms share: the arguments checked, a
+// non-blocking socket started towards the server. 0 and *fd, or an error;
+// *pending tells whether the connect still has to complete.
+int startConnect(unsigned* handle, unsigned port, const char* host, int* fd, bool* pending) {
     if (!handle || !host || port < 1 || port > 65535) return TCP_ERR_BAD_ARGUMENT;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1) return TCP_ERR_BAD_HOST;
-    rt::ui::flushView();   // the connect blocks: what changed before is shown first
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return TCP_ERR_RESOURCES;
+    *fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (*fd < 0) return TCP_ERR_RESOURCES;
     const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-
-    int result = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS) {
-            result = TCP_ERR_CONNECT;
-        } else {
-            const int ev = waitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs));
-            if (ev == 0) {
-                result = TCP_ERR_TIMEOUT;
-            } else {
-                int err = 0;
-                socklen_t len = sizeof err;
-                if (ev < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
-                    result = TCP_ERR_CONNECT;
-            }
-        }
+    ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    *pending = false;
+    if (::connect(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return 0;
+    if (errno == EINPROGRESS) {
+        *pending = true;
+        return 0;
     }
+    ::close(*fd);
+    return TCP_ERR_CONNECT;
+}
+
+// The verdict on a connect that signalled completion (poll events ev).
+int connectResult(int fd, int ev) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (ev < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return TCP_ERR_CONNECT;
+    return 0;
+}
+
+// Ends a connect: on success the connection is entered and its handle stored.
+int finishConnect(int result, int fd, unsigned* handle, tcpFuncPtr callback, void* callbackData) {
     if (result < 0) {
         ::close(fd);
         return result;
@@ -160,6 +168,54 @@ int ConnectToTCPServer(unsigned* handle, unsigned port, const char* host, tcpFun
     *handle = h;
     return 0;
 }
+
+}  // namespace
+
+int ConnectToTCPServer(unsigned* handle, unsigned port, const char* host, tcpFuncPtr callback, void* callbackData,
+                       unsigned timeoutMs) {
+    if (handle && host && port >= 1 && port <= 65535)
+        rt::ui::flushView();  // the connect blocks: what changed before is shown first
+    int fd = -1;
+    bool pending = false;
+    int result = startConnect(handle, port, host, &fd, &pending);
+    if (result < 0) return result;
+    if (pending) {
+        const int ev = waitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs));
+        result = ev == 0 ? TCP_ERR_TIMEOUT : connectResult(fd, ev);
+    }
+    return finishConnect(result, fd, handle, callback, callbackData);
+}
+
+namespace rt {
+
+int connectTCPInLoop(unsigned* handle, unsigned port, const char* host, tcpFuncPtr callback, void* callbackData,
+                     unsigned timeoutMs, const std::function<bool()>& stop) {
+    int fd = -1;
+    bool pending = false;
+    int result = startConnect(handle, port, host, &fd, &pending);
+    if (result < 0) return result;
+    if (pending) {
+        // The loop watches only for readable descriptors; an epoll set
+        // holding the socket for writing becomes readable when the connect
+        // completes (or fails).
+        const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+        if (ep < 0) return finishConnect(TCP_ERR_RESOURCES, fd, handle, callback, callbackData);
+        epoll_event want{};
+        want.events = EPOLLOUT;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &want);
+        bool done = false;
+        const int id = rt::watchFd(ep, [&done] { done = true; });
+        ProcessSystemEventsUntil(timeoutMs / 1000.0,
+                                 [&] { return done || rt::quitRequested() || (stop && stop()); });
+        rt::unwatchFd(id);
+        ::close(ep);
+        const int ev = waitFor(fd, POLLOUT, Clock::now());
+        result = ev == 0 ? TCP_ERR_TIMEOUT : connectResult(fd, ev);
+    }
+    return finishConnect(result, fd, handle, callback, callbackData);
+}
+
+}  // namespace rt
 
 int ClientTCPWrite(unsigned handle, const void* buffer, std::size_t size, unsigned timeoutMs) {
     Connection* c = find(handle);

@@ -29,6 +29,7 @@
 // events), like the serial port's.
 
 #include <cstddef>
+#include <functional>
 
 // Events of the client callback.
 enum { TCP_DISCONNECT = 2, TCP_DATAREADY = 3 };
@@ -71,6 +72,15 @@ int DisconnectFromTCPServer(unsigned handle);
 int SetTCPDisconnectMode(unsigned handle, int mode);
 
 namespace rt {
+// As ConnectToTCPServer, but the wait for the server runs the event loop
+// (ProcessSystemEventsUntil): timers, user input, popups and other
+// connections' callbacks go on meanwhile. A QuitUserInterface, or stop()
+// turning true, ends the wait at once (TCP_ERR_TIMEOUT). For a caller that already waits in the loop
+// for the reply (a device request), so a slow or unreachable server does not
+// freeze the window for the connect time-out. The caller must expect
+// anything a callback can do meanwhile.
+int connectTCPInLoop(unsigned* handle, unsigned port, const char* host, tcpFuncPtr callback, void* callbackData,
+                     unsigned timeoutMs, const std::function<bool()>& stop = nullptr);
 // Connections currently held (tests check nothing leaks).
 int tcpOpenConnections();
 }  // namespace rt

@@ -62,6 +62,12 @@ void notifyRows(int panel, int ctrl, View::Rows what, int first, int count);
 void notifyCell(int panel, int ctrl, int row, int col);
 void freeGraveIfIdle();
 void activate(int panel);
+// The window system activated the window of panel (a top-level panel): the
+// panel active inside that window stays active, else the topmost shown panel
+// inside it becomes active, else panel itself. A child panel the user works in
+// (a live window on the background panel) thus stays the active panel when a
+// popup has gone and the window system hands the focus back to the main window.
+void activateWindow(int panel);
 void recomputeActive();
 
 // Sets a control's value as the model does for SetCtrlVal and user input.

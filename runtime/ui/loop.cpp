@@ -159,7 +159,7 @@ void dispatchInput(Input in) {
         if (!p || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
         res.dispatched = true;
         if (in.type == Input::Activate) {
-            activate(in.panel);
+            activateWindow(in.panel);
             return;
         }
         if (in.type == Input::PanelSize) {

@@ -81,6 +81,29 @@ void activate(int panel) {
     }
 }
 
+// Every panel from h up to the top is shown.
+static bool shownUpToTop(int h) {
+    for (; h != 0;) {
+        Panel* p = livePanel(h);
+        if (!p || !p->visible) return false;
+        h = p->parent;
+    }
+    return true;
+}
+
+void activateWindow(int panel) {
+    auto& s = st();
+    // The panel the user works in lies inside the window: it stays active.
+    if (s.active != panel && inside(s.active, panel) && shownUpToTop(s.active)) return;
+    for (auto it = s.zorder.rbegin(); it != s.zorder.rend(); ++it) {
+        if (*it != panel && inside(*it, panel) && shownUpToTop(*it)) {
+            activate(*it);
+            return;
+        }
+    }
+    activate(panel);
+}
+
 void recomputeActive() {
     auto& s = st();
     int old = s.active;

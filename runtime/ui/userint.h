@@ -40,6 +40,7 @@ enum {
     UIE_NO_POPUP = -14,
     UIE_WRONG_KIND = -15,      // operation not valid for this kind of control
     UIE_BAD_FORMAT = -17,      // resource file malformed
+    UIE_PATH_TOO_LONG = -18,   // a chosen path does not fit the caller's buffer
 };
 
 // ---- events --------------------------------------------------------------------
@@ -470,8 +471,10 @@ int InstallPopup(int panel);
 int RemovePopup(int all);
 int MessagePopup(const char* title, const char* text);
 // Returns VAL_NO_FILE_SELECTED, VAL_EXISTING_FILE_SELECTED or VAL_NEW_FILE_SELECTED;
-// the path goes to pathOut (at most 259 characters and the terminating NUL; a
-// char array is filled up to its size).
+// the path goes to pathOut. A char buffer takes at most 259 characters and the
+// terminating NUL (a char array: up to its size); a longer path is never cut
+// (the cut path would name another file): the buffer gets "" and the result
+// is UIE_PATH_TOO_LONG.
 int FileSelectPopupStr(const char* defaultDir, const char* defaultFile, const char* fileTypes, const char* title,
                        int button, int restrictDir, int restrictExt, int allowCancel, int allowNewDir,
                        std::string& path);
@@ -481,7 +484,13 @@ int FileSelectPopup(const char* defaultDir, const char* defaultFile, const char*
     std::string p;
     int r = FileSelectPopupStr(defaultDir, defaultFile, fileTypes, title, button, restrictDir, restrictExt,
                                allowCancel, allowNewDir, p);
-    if (p.size() > 259) p.resize(259);
+    using T = std::remove_cvref_t<B>;
+    std::size_t room = 259;
+    if constexpr (std::is_array_v<T>) room = std::extent_v<T> - 1 < room ? std::extent_v<T> - 1 : room;
+    if (r > 0 && p.size() > room) {
+        rt::ui::detail::copyText(pathOut, std::string());
+        return UIE_PATH_TOO_LONG;
+    }
     rt::ui::detail::copyText(pathOut, r > 0 ? p : std::string());
     return r;
 }

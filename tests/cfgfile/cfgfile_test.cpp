@@ -13,6 +13,7 @@
 #include "app/ConfigFile.h"
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
+#include "app/PanelIds.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
@@ -489,6 +490,37 @@ TEST_F(ConfigMenus, SaveAndOpenCommandsThroughTheFileDialog) {
     CmFileOpen(0, 0, nullptr, 0);
     EXPECT_FALSE(Redrawn());
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
+// A chosen path longer than filename holds: cut, it would name another file
+// (here one that exists). Save and Open refuse it with the file error and
+// touch no file.
+TEST_F(ConfigMenus, APathLongerThanTheBufferIsRefusedWithTheFileError) {
+    const std::string prefix = dir_.path() + "/";
+    const std::string cut = prefix + std::string(sizeof filename - 1 - prefix.size(), 'v');
+    const std::string chosen = cut + ".Ko0";
+    ASSERT_EQ(cut.size(), sizeof filename - 1);
+    Konf = sample(1);
+    WriteConfigFile(cut.c_str(), Konf, LinkRS232, CurrentMainPanelTexts(), "the other file");
+    const std::string other = readAll(cut);
+    struct Case {
+        const char* name;
+        void (*command)(int, int, void*, int);
+    };
+    for (const Case& c : {Case{"save", CmSaveToFile}, Case{"open", CmFileOpen}}) {
+        SCOPED_TRACE(c.name);
+        messageLog().clear();
+        std::snprintf(filename, sizeof filename, "%s", path("before.Ko0").c_str());
+        Konf = sample(0);
+        ui.pickFile(chosen);
+        ui.answerPanel(PnlError, 4);
+        c.command(0, 0, nullptr, 0);
+        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 2, 5, 0.0}}));
+        EXPECT_EQ(readAll(cut), other);
+        EXPECT_FALSE(std::filesystem::exists(chosen));
+        EXPECT_STREQ(filename, path("before.Ko0").c_str());
+        EXPECT_EQ(Konf.DevType(), 0);
+    }
 }
 
 TEST_F(ConfigMenus, NewTakesTheModelValuesOfTheSettingsFile) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/DeviceConfig.h"
@@ -17,6 +18,7 @@
 #include "network/Gateway.h"
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
+#include "runtime/ui/testdriver.h"
 #include "tests/runtime/test_util.h"
 
 using namespace kolv;
@@ -401,14 +403,74 @@ TEST_F(IniFiles, NoPasswordIsEverWritten) {
     }
 }
 
-TEST_F(IniFiles, UnwritableFolderIsNotReportedAndLeavesNoFile) {
-    writeAll(file("plain"), "a file, not a folder");
-    const std::string home = file("plain") + "/sub";
-    ScopedEnv env("KOLVDESK_HOME", home.c_str());
-    EXPECT_EQ(NewINIFile(), 1);  // write failures are not reported
-    EXPECT_EQ(NewINIFileTCP(), 1);
-    EXPECT_FALSE(std::filesystem::exists(home + "/Kolv.ini"));
-    EXPECT_EQ(ReadINIFile(), 0);
+// A settings file that cannot be written keeps its old bytes, and the user
+// is told once in a run, with the file's name; a new run tells again.
+TEST_F(IniFiles, AFailedWriteKeepsTheOldFileAndIsShownOncePerRun) {
+    const std::string old = "[Settings]\r\nLanguage = 2\r\nComPort = 3\r\n";
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare;  // the folder KOLVDESK_HOME names
+        bool asRootToo;
+    };
+    const std::string base = dir_.path();
+    const Case cases[] = {
+        {"the write stops midway, as on a full disk",
+         [&] {
+             writeAll(base + "/Kolv.ini", old);
+             return base;
+         },
+         true},
+        {"the settings file is a folder",
+         [&] {
+             std::filesystem::create_directories(base + "/Kolv.ini");
+             return base;
+         },
+         true},
+        {"the folder lies under a plain file",
+         [&] {
+             writeAll(base + "/plain", old);
+             return base + "/plain/sub";
+         },
+         true},
+        {"a read-only folder",
+         [&] {
+             writeAll(base + "/Kolv.ini", old);
+             std::filesystem::permissions(base, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             return base;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && geteuid() == 0) continue;  // root writes anyway
+        std::filesystem::permissions(base, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(base);
+        std::filesystem::create_directories(base);
+        const std::string home = c.prepare();
+        ScopedEnv env("KOLVDESK_HOME", home.c_str());
+        const std::string path = home + "/Kolv.ini";
+        const bool hadFile = std::filesystem::is_regular_file(path);
+
+        rt::test::Driver ui;
+        for (int run = 0; run < 2; ++run) {
+            ResetProgramState();
+            {
+                testutil::ScopedFileSizeLimit limit(8);
+                EXPECT_EQ(NewINIFile(), 1);
+                EXPECT_EQ(NewINIFile(), 1);
+                EXPECT_EQ(NewINIFileTCP(), 1);
+            }
+            ASSERT_EQ(ui.messages().size(), static_cast<std::size_t>(run + 1));
+            const std::string& text = ui.messages().back().text;
+            EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << text;
+            EXPECT_NE(text.find("cannot"), std::string::npos) << text;
+            if (hadFile) EXPECT_EQ(readAll(path), old);
+            EXPECT_FALSE(std::filesystem::exists(home + "/KolvTCP.ini"));
+        }
+        std::filesystem::permissions(base, std::filesystem::perms::owner_all);
+        for (const auto& e : std::filesystem::directory_iterator(base))
+            EXPECT_EQ(e.path().filename().string().rfind(".Kolv", 0), std::string::npos) << "temporary left";
+    }
 }
 
 }  // namespace

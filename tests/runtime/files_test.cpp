@@ -16,26 +16,7 @@ using testutil::readAll;
 using testutil::TempDir;
 using testutil::writeAll;
 
-// Files larger than the limit cannot be written while the guard lives: a
-// real write failure (EFBIG), even for root.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+using testutil::ScopedFileSizeLimit;
 
 std::size_t filesIn(const std::string& dir) {
     std::size_t n = 0;

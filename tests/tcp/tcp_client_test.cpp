@@ -17,27 +17,12 @@
 #include <vector>
 
 #include "runtime/ui/userint.h"
+#include "tests/support/listeners.h"
 
 namespace {
 
-// A listening socket on 127.0.0.1 with a free port.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, 8);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { close(fd); }
-    int accept() { return ::accept(fd, nullptr, nullptr); }
-};
+using kolv::test::Listener;
+using kolv::test::StalledListener;
 
 struct Event {
     unsigned handle;
@@ -306,6 +291,56 @@ TEST_F(TcpClient, AWriteThatCannotFinishInItsTimeOutReportsWhatWentOut) {
     EXPECT_LT(waited, 2.0);
     close(peer);
     DisconnectFromTCPServer(h);
+}
+
+void countCall(void* data) { ++*static_cast<int*>(data); }
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST_F(TcpClient, AConnectInTheLoopRunsEventsMeanwhileAndEndsOnItsTimeOutOrStop) {
+    StalledListener l;
+    unsigned h = 77;
+    int calls = 0;
+    PostDeferredCall(countCall, &calls);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(rt::connectTCPInLoop(&h, l.port, "127.0.0.1", record, nullptr, 300), TCP_ERR_TIMEOUT);
+    EXPECT_GE(secondsSince(t0), 0.29);
+    EXPECT_EQ(calls, 1);  // ran during the wait
+    EXPECT_EQ(h, 77u);
+
+    // A stop that turns true while waiting ends it at once.
+    PostDeferredCall(countCall, &calls);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(rt::connectTCPInLoop(&h, l.port, "127.0.0.1", record, nullptr, 5000, [&] { return calls == 2; }),
+              TCP_ERR_TIMEOUT);
+    EXPECT_LT(secondsSince(t0), 1.0);
+    EXPECT_EQ(h, 77u);
+}
+
+TEST_F(TcpClient, AConnectInTheLoopGivesAWorkingConnectionOrTheConnectError) {
+    int refused;
+    {
+        Listener gone;
+        refused = gone.port;
+    }
+    unsigned h = 77;
+    EXPECT_EQ(rt::connectTCPInLoop(&h, refused, "127.0.0.1", record, nullptr, 1000), TCP_ERR_CONNECT);
+    EXPECT_EQ(rt::connectTCPInLoop(&h, 502, "no host", record, nullptr, 1000), TCP_ERR_BAD_HOST);
+    EXPECT_EQ(h, 77u);
+
+    Listener l;
+    Recorder r;
+    ASSERT_EQ(rt::connectTCPInLoop(&h, l.port, "127.0.0.1", record, &r, 1000), 0);
+    const int peer = l.accept();
+    EXPECT_EQ(ClientTCPWrite(h, "ab", 2, 1000), 2);
+    char got[2] = {};
+    EXPECT_EQ(recv(peer, got, 2, MSG_WAITALL), 2);
+    EXPECT_EQ(send(peer, "xyz", 3, 0), 3);
+    EXPECT_TRUE(runUntil([&] { return received(r) == "xyz"; }));
+    close(peer);
+    EXPECT_EQ(DisconnectFromTCPServer(h), 0);
 }
 
 }  // namespace

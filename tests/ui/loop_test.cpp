@@ -540,6 +540,32 @@ TEST_F(Loop, DialogsGoThroughTheDriver) {
     EXPECT_EQ(ui.unexpectedDialogs(), 1);
 }
 
+// A chosen path that does not fit the caller's buffer is never cut (the cut
+// path names another file): the buffer gets "" and the result is an error.
+TEST_F(Loop, AFileDialogPathTooLongForTheBufferIsRefusedNotCut) {
+    const std::string fits259 = "/tmp/" + std::string(250, 'p') + ".Ko0";
+    ASSERT_EQ(fits259.size(), 259u);
+    struct Case {
+        std::string chosen;
+        int result260, result16;
+    };
+    const Case cases[] = {
+        {fits259, VAL_NEW_FILE_SELECTED, UIE_PATH_TOO_LONG},
+        {fits259 + "x", UIE_PATH_TOO_LONG, UIE_PATH_TOO_LONG},
+        {"/tmp/short.Ko0", VAL_NEW_FILE_SELECTED, VAL_NEW_FILE_SELECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.size());
+        char big[260] = "old", small[16] = "old";
+        ui.pickFile(c.chosen);
+        EXPECT_EQ(FileSelectPopup("", "*.Ko0", "*.Ko0", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 1, big), c.result260);
+        EXPECT_EQ(std::string(big), c.result260 > 0 ? c.chosen : "");
+        ui.pickFile(c.chosen);
+        EXPECT_EQ(FileSelectPopup("", "*.Ko0", "*.Ko0", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 1, small), c.result16);
+        EXPECT_EQ(std::string(small), c.result16 > 0 ? c.chosen : "");
+    }
+}
+
 // A commit the callback swallows does not end a wait; stacked message panels
 // are answered by their resource id.
 TEST_F(Loop, GetUserEventSkipsSwallowedCommits) {

@@ -451,6 +451,38 @@ TEST_F(Model, ActivePanelAndHiddenPanels) {
     EXPECT_EQ(GetActivePanel(), b);
 }
 
+// When a popup has gone, the window system hands the focus back to the main
+// window (the view reports that as an activation of the top-level panel):
+// the child panel the user works in stays the active one, so a print of "the
+// active panel" prints it and not the background.
+TEST_F(Model, AWindowActivatedAfterAPopupKeepsTheChildTheUserWorksIn) {
+    int top = NewPanel(0, "background", 0, 0, 400, 300);
+    int main = NewPanel(top, "main", 0, 0, 100, 100);
+    int window = NewPanel(top, "window", 0, 0, 100, 100);
+    DisplayPanel(top);
+    DisplayPanel(main);
+    DisplayPanel(window);
+    HidePanel(main);
+    ASSERT_EQ(GetActivePanel(), window);
+
+    int popup = NewPanel(0, "error", 0, 0, 50, 50);
+    ASSERT_EQ(InstallPopup(popup), 0);
+    EXPECT_EQ(GetActivePanel(), popup);
+    RemovePopup(0);
+    EXPECT_TRUE(ui.activate(top));
+    EXPECT_EQ(GetActivePanel(), window);
+
+    // Active was the background itself (a child discarded meanwhile): the
+    // topmost shown child inside it becomes active; with none, the window.
+    DiscardPanel(window);
+    EXPECT_TRUE(ui.activate(top));
+    EXPECT_EQ(GetActivePanel(), top);  // main is hidden
+    DisplayPanel(main);
+    ASSERT_EQ(SetActivePanel(top), 0);
+    EXPECT_TRUE(ui.activate(top));
+    EXPECT_EQ(GetActivePanel(), main);
+}
+
 TEST_F(Model, MenuBarsReplaceAndDispatch) {
     static int chosen = 0, chosenPanel = 0;
     chosen = 0;

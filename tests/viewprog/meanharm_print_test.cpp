@@ -1,21 +1,27 @@
-// Printing the mean-value and harmonics windows with the Qt view against the
-// demonstration's meter: the print holds the date and time (and the values
-// shown), which are visible for the print only.
+// Printing the live windows with the Qt view against the demonstration's
+// meter: the print holds the date and time (and the values shown), which are
+// visible for the print only; after an error popup has come and gone, the
+// print is still of the window the user works in, not of the background.
 
 #include <filesystem>
 #include <string>
 
 #include "app/Kolv.h"
+#include "app/PanelIds.h"
 #include "app/Shell.h"
+#include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "measure/Harmonic.h"
 #include "measure/MeanVal.h"
+#include "measure/MeasDisp.h"
 #include "program.h"
 #include "tests/support/peer.h"
 
 using namespace kolv;
 
 namespace {
+
+constexpr int ErrorOk = 4;  // OK button of the error panel
 
 class MeanHarmPrint : public viewprog::ViewProgram {
 protected:
@@ -77,6 +83,46 @@ TEST_F(MeanHarmPrint, BothWindowsPrintWithDateAndTime) {
         [&] { return std::filesystem::exists(pdf); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(printed, 2);
+}
+
+TEST_F(MeanHarmPrint, TheMeasurementsWindowPrintsItselfAfterAnErrorPopup) {
+    bool printed = false;
+    std::size_t before = 0;
+    then([&] { ui.chooseMenuOn(BkgndPanel, 16); });
+    // The gateway goes away: the next refresh shows its connect error.
+    ui.then(
+        [&] {
+            before = messageLog().size();
+            sim->stop();
+        },
+            [&] { return measdisp > 0 && ui.exists(measdisp) && !text(measdisp, MEAS_U1N).empty(); });
+    ui.answerPanel(PnlError, ErrorOk);
+    ui.then(
+        [&] {
+            // The window system gives the focus back to the main window.
+            ui.activate(BkgndPanel);
+            EXPECT_EQ(GetActivePanel(), measdisp);
+            ui.commit(measdisp, MEAS_PRINT);
+        },
+        [&] { return ui.topPopup() == 0 && messageLog().size() > before; });
+    ui.then(
+        [&] {
+            const std::string date = text(measdisp, MEAS_DATE), time = text(measdisp, MEAS_TIME);
+            ASSERT_EQ(date.size(), 10u) << date;
+            ASSERT_EQ(time.size(), 8u) << time;
+            const std::string got = sh("pdftotext -layout '" + pdf + "' - 2>&1");
+            EXPECT_NE(got.find(date), std::string::npos) << date << " not in\n" << got;
+            EXPECT_NE(got.find(time), std::string::npos) << time << " not in\n" << got;
+            EXPECT_NE(got.find("----"), std::string::npos) << got;  // the window's marked values
+            EXPECT_FALSE(ui.ctrlVisible(measdisp, MEAS_DATE));
+            EXPECT_TRUE(ui.ctrlVisible(measdisp, MEAS_PRINT));
+            printed = true;
+            ui.commit(measdisp, MEAS_CLOSE);
+        },
+        [&] { return std::filesystem::exists(pdf); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(messageLog().size(), before + 1);  // one message for the outage
 }
 
 }  // namespace
