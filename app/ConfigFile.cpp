@@ -403,10 +403,22 @@ void CmFileOpen(int, int, void*, int) {
     std::string path;
     if (SelectConfigFile("*.Ko0", DialogTitle(1), FileSelectLoad, path) <= 0 || path.empty()) return;
     if (!setFilename(path)) return;
+    const DeviceConfig before = Konf;
+    const int linkBefore = CommType;
     if (OpenConfigFile(filename, Konf) == 1) {
         NewINIFile();
         ActivateObjects();
         ShowAll();
+        // A value the panel cannot show (a hand-edited file) would be sent
+        // as it is while the panel shows another: the file is refused.
+        if (!PanelShowsRecord()) {
+            Konf = before;
+            CommType = linkBefore;
+            NewINIFile();
+            ActivateObjects();
+            ShowAll();
+            Error(ErrFileFormatHeading, ErrFileFormatText);
+        }
     }
 }
 

@@ -209,10 +209,14 @@ int CmSelDisp(int panel, int control, int event, void*, int eventData1, int) {
 
     Rect sel{};
     GetTableSelection(panel, control, &sel);
-    if (sel.height > 1) return 1;
     Point cell{};
     if (GetActiveTableCell(panel, control, &cell) < 0) return 1;
     const int c = cell.x, r = cell.y;
+    // The selection is the user's only while it holds the active cell; one
+    // left elsewhere counts as the active cell alone.
+    const bool holds = r >= sel.top && r < sel.top + sel.height && c >= sel.left && c < sel.left + sel.width;
+    if (!holds) sel = MakeRect(r, c, 1, 1);
+    if (sel.height > 1) return 1;
     if (r < 1 || r > PageRows[netz] || c < 1 || c > used[netz][r - 1]) return 1;
 
     int n = c;

@@ -194,8 +194,11 @@ void ResetProgramState() {
     IniWriteFailureShown = false;
     for (int j = 0; j < 3; ++j) ResetMinMaxSave[j] = 0;
 
-    // 6. A new configuration.
+    // 6. A new configuration. Its bus address starts as the address field
+    // shows it (the field's lowest, 1), not 0, which no device takes: what
+    // a send takes is what the panel shows.
     InitNeueDatei();
+    if (Konf.Address() == 0) Konf.setAddress(1);
 }
 
 int KolvMain(int, char** argv) {

@@ -2,6 +2,7 @@
 
 #include "app/MainPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -510,6 +511,36 @@ int CmLockFreq(int panel, int control, int event, void*, int, int) {
     ActivateObjects();
     ShowAll();
     return 0;
+}
+
+// ---------------------------------------------------------------- agreement
+
+namespace {
+
+bool shows(int ctrl, double expected) {
+    double v = 0.0;
+    if (GetCtrlVal(MainPanel, ctrl, &v) < 0) return false;
+    return std::fabs(v - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+}
+
+}  // namespace
+
+bool PanelShowsRecord() {
+    const DeviceConfig& k = Konf;
+    const double u = k.UrPrim() < 1000.0f ? k.UrPrim() : k.UrPrim() / 1000.0f;
+    const double i = k.IrPrim() < 1000.0f ? k.IrPrim() : k.IrPrim() / 1000.0f;
+    if (!shows(6, k.System() & 0x1F) || !shows(7, u) || !shows(10, k.UrSec()) || !shows(18, i) ||
+        !shows(17, k.IrSec()))
+        return false;
+    if (!shows(97, k.Address()) || !shows(92, k.CommByte() & 0x07) || !shows(93, (k.CommByte() >> 3) & 0x03))
+        return false;
+    if (!shows(70, k.EnergyControl() & 0x3F)) return false;
+    for (int o = 0; o < 2; ++o) {
+        const int f = DigoutFunc(o);
+        if (!shows(dout_func[o], f)) return false;
+        if (f == 3 && !shows(dout_ctrl[o][0], k.Digout(o))) return false;
+    }
+    return true;
 }
 
 }  // namespace kolv

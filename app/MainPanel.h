@@ -38,6 +38,12 @@ inline constexpr int MainTitleText = 113;
 // Redraw what the panel offers, then every value, from Konf.
 void ActivateObjects();
 void ShowAll();
+// After ShowAll: true when the fields the user reads and edits show what Konf
+// holds (network type, transformers, address and serial settings, the
+// outputs' functions and measurands, the sync interval). A value a control
+// cannot show (outside its range or not among its ring's items, as in a
+// hand-edited file) makes it false.
+bool PanelShowsRecord();
 
 // The recording-time text for a logger of record size S and N channels at an
 // interval of T minutes in logger mode 1 or 2; "- - -" when no estimate can

@@ -24,6 +24,14 @@ int ExportToExcel();
 // cannot be written (book.error() says why).
 bool WriteDataToExcel(rt::Workbook& book);
 
+// The module logger export of sequence n (1-based) as the module logger
+// window (PnlLoggerOstra) lists it: up to three sheets of 65533 records (the
+// third takes the rest), the header rows on each. Returns 0.
+int ExportToExcelOstra(int n);
+// Adds the sheets of sequence n to book. False when a cell cannot be
+// written (book.error() says why).
+bool WriteDataToExcelOstra(rt::Workbook& book, int n);
+
 // The workbook path of an export now: "<export folder>/Kolv <name>
 // <yyyy-mm-dd hh-mm-ss>.xlsx", with " (2)", " (3)" ... when that file exists.
 // Characters of name that do not belong in a file name become '_'.

@@ -211,15 +211,6 @@ int SelectLoggerFile() {
     return status;
 }
 
-namespace {
-
-void NotInThisVersion(const char* what) {
-    std::string text = std::string("The ") + what + " is not available in this version of Kolvdesk.";
-    MessagePopup("Kolvdesk", text.c_str());
-}
-
-}  // namespace
-
 void CmStoreLoggerFile(int, int, void*, int) {
     if (logpanel == PnlLoggerOstra) {
         StoreLoggerFileOstra();
@@ -322,10 +313,12 @@ void CmDispLogData(int, int, void*, int) {
 }
 
 void CmExcelExport(int, int, void*, int) {
-    if (logpanel != PnlLogger || logdisp <= 0) {
-        NotInThisVersion("spreadsheet export of the module logger");
+    if (logdisp <= 0) return;
+    if (logpanel == PnlLoggerOstra) {
+        ExportToExcelOstra(LogSeq);
         return;
     }
+    if (logpanel != PnlLogger) return;
     // The status timer stands still while the export reads the window.
     int timerOn = 0;
     const bool ownData = Logsrc == &Dev;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -80,15 +81,38 @@ void updateSwitch(PanelWidget*, const Control& c, QWidget* w) {
     }
 }
 
+namespace {
+// Enter operates the button that has the keyboard, as the space bar does.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+}  // namespace
+
 QWidget* buildCommandButton(PanelWidget* pw, const Control& c) {
     const int ph = pw->handle(), id = c.id;
-    auto* b = new QPushButton(pw);
+    auto* b = new CommandButton(pw);
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, b, [ph, id] { post(Input::Commit, ph, id); });
     return b;
 }
 
-void updateCommandButton(PanelWidget*, const Control& c, QWidget* w) {
+void showDefaultButton(PanelWidget* pw) {
+    const int enter = rt::ui::keyButton(pw->handle(), VAL_ENTER_VKEY);
+    for (auto& [id, v] : pw->ctrls)
+        if (v.kind == Kind::CommandButton && v.body) static_cast<QPushButton*>(v.body.data())->setDefault(id == enter);
+}
+
+void updateCommandButton(PanelWidget* pw, const Control& c, QWidget* w) {
     auto* b = static_cast<QPushButton*>(w);
     QPixmap px;
     if (!c.images.empty()) px.load(QString::fromStdString(c.images.front()));
@@ -102,6 +126,7 @@ void updateCommandButton(PanelWidget*, const Control& c, QWidget* w) {
         b->setIcon(QIcon());
         b->setText(qs(c.label).replace("&", "&&").replace("__", "&"));
     }
+    b->setDefault(rt::ui::keyButton(pw->handle(), VAL_ENTER_VKEY) == c.id);
     applyTextColours(b, c, false);
 }
 

@@ -81,6 +81,8 @@ private:
 CtrlView buildControl(PanelWidget* pw, const Control& c);
 void updateControl(PanelWidget* pw, const Control& c, CtrlView& v);
 void destroyControl(CtrlView& v);
+// Draws the button that Enter operates on the panel as its default button.
+void showDefaultButton(PanelWidget* pw);
 // Tells a list box's widget where the model's rows changed (list.cpp).
 void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count);
 // Tells a table's widget where the model's rows changed, or which cell

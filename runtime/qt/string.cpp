@@ -41,7 +41,9 @@ private:
 
 class TextBox : public QPlainTextEdit {
 public:
-    TextBox(int panel, int ctrl, QWidget* parent) : QPlainTextEdit(parent), panel_(panel), ctrl_(ctrl) {}
+    TextBox(int panel, int ctrl, QWidget* parent) : QPlainTextEdit(parent), panel_(panel), ctrl_(ctrl) {
+        setTabChangesFocus(true);   // Tab goes on to the next control, as in every other field
+    }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override {

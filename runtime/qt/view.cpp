@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -212,8 +213,66 @@ PanelWidget* panelWidgetOf(int panel) {
     theView().flush();
     return theView().find(panel);
 }
+// F10, and Alt pressed and released alone, open the first menu of the menu
+// bar of the window that has the keyboard (as in any desktop program), while
+// the window takes input. Alt is left to the menu bar where the style gives
+// it Alt navigation of its own.
+class MenuKeys : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() != Qt::Key_Alt) altAlone_ = false;
+            else if (!k->isAutoRepeat()) altAlone_ = (k->modifiers() & ~Qt::AltModifier) == 0;
+            if (k->key() == Qt::Key_F10 && k->modifiers() == Qt::NoModifier && open(o, false)) return true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Alt && altAlone_ && !k->isAutoRepeat()) {
+                altAlone_ = false;
+                if (open(o, true)) return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress: case QEvent::ShortcutOverride:
+            if (e->type() == QEvent::MouseButtonPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Alt)
+                altAlone_ = false;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static bool open(QObject* o, bool byAlt) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || (!w->isWindow() && w != QApplication::focusWidget())) return false;   // once, where the key arrived
+        auto* pw = dynamic_cast<PanelWidget*>(w->window());
+        if (!pw || !pw->menu || !pw->menu->isVisible() || !rt::ui::acceptsInput(pw->handle())) return false;
+        QMenuBar* bar = pw->menu;
+        if (byAlt && bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar)) return false;
+        if (bar->activeAction()) return false;   // already open
+        for (QAction* a : bar->actions()) {
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                bar->setActiveAction(a);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool altAlone_ = false;
+};
+
 rt::ui::View* qtView() {
     theView().purge();
+    static MenuKeys* keys = [] {
+        auto* k = new MenuKeys;
+        qApp->installEventFilter(k);
+        return k;
+    }();
+    (void)keys;
     return &theView();
 }
 
@@ -283,6 +342,7 @@ void QtView::sync(int h) {
     if (!w || !p) return;
     place(w, *p);
     w->setWindowTitle(qs(p->title));
+    showDefaultButton(w);
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
     bool appeared = false;
     if (p->visible && !w->isVisible()) {

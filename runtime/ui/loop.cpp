@@ -90,6 +90,13 @@ void deliverCommit(int panel, int ctrl) {
     s->ctrl = ctrl;
 }
 
+// A table's active cell moved by the keys is its selection, as a click makes it.
+void selectActiveCell(Control& c) {
+    c.selTop = c.activeRow;
+    c.selLeft = c.activeCol;
+    c.selHeight = c.selWidth = 1;
+}
+
 // Moves the active item of a tree or list by one line (default action of the arrow keys).
 void moveActive(int panel, int ctrl, int delta) {
     Control* c = liveCtrl(panel, ctrl, nullptr);
@@ -102,6 +109,7 @@ void moveActive(int panel, int ctrl, int delta) {
         notify(Change::ControlValue, panel, ctrl);
     } else if (c->kind == Kind::Table && c->rows() > 0) {
         c->activeRow = std::clamp(c->activeRow + delta, 1, c->rows());
+        selectActiveCell(*c);
         notify(Change::ControlAttr, panel, ctrl);
     }
 }
@@ -111,6 +119,7 @@ void moveActiveColumn(int panel, int ctrl, int delta) {
     Control* c = liveCtrl(panel, ctrl, nullptr);
     if (!c || c->kind != Kind::Table || c->cols() <= 0) return;
     c->activeCol = std::clamp(c->activeCol + delta, 1, c->cols());
+    selectActiveCell(*c);
     notify(Change::ControlAttr, panel, ctrl);
 }
 
@@ -125,6 +134,21 @@ bool onScreen(int panel) {
         h = p->parent;
     }
     return true;
+}
+
+void dispatchInput(Input in);
+
+// Enter or Escape that no callback swallowed: Enter on a command button
+// operates it; otherwise the key operates the panel's button for it.
+void pressKeyButton(int panel, int ctrl, int key) {
+    const Control* c = liveCtrl(panel, ctrl, nullptr);
+    int button = c && c->kind == Kind::CommandButton && key == VAL_ENTER_VKEY ? ctrl : keyButton(panel, key);
+    if (!button) return;
+    Input commit;
+    commit.type = Input::Commit;
+    commit.panel = panel;
+    commit.ctrl = button;
+    dispatchInput(std::move(commit));
 }
 
 void dispatchInput(Input in) {
@@ -198,7 +222,8 @@ void dispatchInput(Input in) {
         if (in.ctrl == 0) {  // a key on the panel itself: to the panel callback
             if (!livePanel(in.panel) || !acceptsInput(in.panel) || !onScreen(in.panel)) return block();
             res.dispatched = true;
-            callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2);
+            res.swallowed = callPanel(in.panel, EVENT_KEYPRESS, in.data1, in.data2) == 1;
+            if (!res.swallowed) pressKeyButton(in.panel, 0, in.data1);
             return;
         }
         break;
@@ -240,6 +265,7 @@ void dispatchInput(Input in) {
     if (res.swallowed) return;
     // Default actions, when the callback let the event through.
     if (in.type == Input::Key) {
+        pressKeyButton(in.panel, in.ctrl, in.data1);
         if (in.data1 == VAL_UP_ARROW_VKEY) moveActive(in.panel, in.ctrl, -1);
         if (in.data1 == VAL_DOWN_ARROW_VKEY) moveActive(in.panel, in.ctrl, +1);
         if (in.data1 == VAL_LEFT_ARROW_VKEY) moveActiveColumn(in.panel, in.ctrl, -1);

@@ -204,6 +204,24 @@ bool acceptsInput(int panel) {
     return inside(panel, st().popups.back());
 }
 
+int keyButton(int panel, int key) {
+    const Panel* p = livePanel(panel);
+    if (!p || (key != VAL_ENTER_VKEY && key != VAL_ESC_VKEY)) return 0;
+    int only = 0, operable = 0;
+    bool anyKey = false;
+    for (const auto& c : p->controls) {
+        if (c->kind != Kind::CommandButton) continue;
+        anyKey = anyKey || c->shortcutKey != 0;
+        if (!c->visible || c->dimmed) continue;
+        if (c->shortcutKey == key) return c->id;
+        ++operable;
+        only = c->id;
+    }
+    const auto& pops = st().popups;
+    const bool popup = std::find(pops.begin(), pops.end(), panel) != pops.end();
+    return popup && !anyKey && operable == 1 ? only : 0;
+}
+
 void setView(View* v) { st().view = v; }
 View* view() { return st().view; }
 void flushView() {

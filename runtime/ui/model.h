@@ -132,6 +132,7 @@ struct Control {
     bool coerce = true;                      // range handling: coerce to min..max
     int precision = 2;                       // 735
     int maxLength = 0;                       // strings: max entry length (0 = none)
+    int shortcutKey = 0;                     // command buttons: VAL_ENTER_VKEY or VAL_ESC_VKEY operates it
 
     // Rings, list boxes, trees. A deque: a list growing by 300000 lines never
     // moves the lines it has.
@@ -234,6 +235,11 @@ int activePanel();
 // True when user input may reach the panel: no popup, or the panel is the top
 // popup or lies inside it.
 bool acceptsInput(int panel);
+// The command button that the key (VAL_ENTER_VKEY or VAL_ESC_VKEY) operates
+// on the panel: the visible, undimmed button the resource gives that key; on a
+// popup none of whose buttons has a key, its only visible, undimmed command
+// button. 0 when there is none.
+int keyButton(int panel, int key);
 // A control's value as the view shows it (numerics with their precision,
 // ring labels, check marks as "0"/"1").
 std::string displayText(int panel, int ctrl);

@@ -248,6 +248,12 @@ void parseControl(const json& j, Control& c, const json* texts) {
     c.coerce = j.value("coerce", true);
     c.precision = j.value("precision", c.dataType == DataType::Int ? 0 : 2);
     c.maxLength = j.value("maxLength", 0);
+    if (c.kind == Kind::CommandButton) {
+        const std::string key = j.value("shortcut", "");
+        if (key == "enter") c.shortcutKey = VAL_ENTER_VKEY;
+        else if (key == "escape") c.shortcutKey = VAL_ESC_VKEY;
+        else if (!key.empty()) throw std::runtime_error("control " + std::to_string(c.id) + ": unknown shortcut \"" + key + "\"");
+    }
     c.interval = j.value("interval", 1.0);
     c.enabled = j.value("enabled", false);
     if (auto a = j.find("attrs"); a != j.end()) {

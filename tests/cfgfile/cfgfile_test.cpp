@@ -13,6 +13,7 @@
 #include "app/ConfigFile.h"
 #include "app/DeviceConfig.h"
 #include "app/INI_File.h"
+#include "app/MainPanel.h"
 #include "app/PanelIds.h"
 #include "link/Kommun.h"
 #include "link/Messages.h"
@@ -520,6 +521,62 @@ TEST_F(ConfigMenus, APathLongerThanTheBufferIsRefusedWithTheFileError) {
         EXPECT_FALSE(std::filesystem::exists(chosen));
         EXPECT_STREQ(filename, path("before.Ko0").c_str());
         EXPECT_EQ(Konf.DevType(), 0);
+    }
+}
+
+// What the panel shows is what Konf holds (and what a send takes): from a
+// fresh start, after loading a good file, and a hand-edited file with a
+// value the panel cannot show is refused with the format error, Konf and the
+// link as before.
+TEST_F(ConfigMenus, AFileWithValuesThePanelCannotShowIsRefused) {
+    EXPECT_TRUE(PanelShowsRecord()) << "fresh start, address " << Konf.Address();
+
+    Konf = sample(1);
+    Konf.setDigout(1, 0x41);  // a pulse output: every measurand code stays showable
+    const std::string good = path("good.Ko0");
+    ASSERT_EQ(WriteConfigFile(good.c_str(), Konf, LinkRS232, CurrentMainPanelTexts(), ""), 1);
+    const std::string text = readAll(good);
+    const std::size_t lineEnd = text.find("\r\n");
+    // The file with column c of the value line replaced.
+    auto edited = [&](int c, const std::string& value) {
+        std::string line = text.substr(lineEnd + 2);
+        std::size_t from = 0;
+        for (int i = 0; i < c; ++i) from = line.find('\t', from) + 1;
+        line.replace(from, line.find('\t', from) - from, value);
+        return text.substr(0, lineEnd + 2) + line;
+    };
+    struct Case {
+        const char* name;
+        int column;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"voltage secondary 0", 6, "0"},
+        {"voltage secondary in letters", 6, "abc"},
+        {"current secondary 0", 8, "0"},
+        {"address 0", 20, "0"},
+        {"address 250", 20, "250"},
+        {"network type 5", 9, "5"},
+        {"network type 31", 9, "31"},
+        {"output code 63", 11, "63"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path("edited.Ko0"), edited(c.column, c.value));
+        ui.pickFile(good);
+        CmFileOpen(0, 0, nullptr, 0);
+        ASSERT_TRUE(PanelShowsRecord());
+        ShowAll();  // a second pass settles the mean-value slots the first one emptied
+        const DeviceConfig before = Konf;
+        const int linkBefore = CommType;
+        messageLog().clear();
+        ui.pickFile(path("edited.Ko0"));
+        ui.answerPanel(PnlError, 4);
+        CmFileOpen(0, 0, nullptr, 0);
+        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 3, 6, 0.0}}));
+        EXPECT_EQ(std::memcmp(Konf.raw, before.raw, sizeof before.raw), 0);
+        EXPECT_EQ(CommType, linkBefore);
+        EXPECT_TRUE(PanelShowsRecord());
     }
 }
 

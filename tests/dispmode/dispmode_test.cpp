@@ -230,6 +230,18 @@ TEST_F(DispModeTest, TogglingRules) {
     for (int col = 1; col <= 7; ++col) EXPECT_EQ(Colour(col, 13), VAL_YELLOW);
     EXPECT_EQ(Colour(8, 13), VAL_WHITE);
 
+    // A selection that does not hold the active cell is not acted on: one page.
+    std::memset(Konf.Loop(), 0, DeviceConfig::PagesSize);
+    SetActiveTableCell(p, DispTable, MakePoint(2, 9));
+    SetTableSelection(p, DispTable, MakeRect(13, 1, 1, 3));
+    ui.key(p, DispTable, VAL_ENTER_VKEY);
+    SetTableSelection(p, DispTable, MakeRect(14, 1, 2, 3));
+    ui.doubleClick(p, DispTable);
+    for (int b = 0; b < DeviceConfig::PagesSize; ++b) EXPECT_EQ(Konf.Loop()[b], 0) << b;   // page 15 on and off
+    ui.key(p, DispTable, VAL_ENTER_VKEY);
+    EXPECT_TRUE(Bit(Konf.Loop(), 1, 6));
+    EXPECT_EQ(Konf.Loop()[1], 0x40);
+
     // A selection taller than one row changes nothing.
     std::memcpy(before, Konf.Loop(), sizeof before);
     SetActiveTableCell(p, DispTable, MakePoint(1, 14));

@@ -1,56 +1,22 @@
 // The spreadsheet export of the device logger window, as openpyxl (an
 // independent reader) sees the workbook, and the hand-over to the desktop.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-
-#include <nlohmann/json.hpp>
-
 #include "logger/ExcelInt.h"
 #include "logger_fixture.h"
+#include "tests/logger/export_support.h"
 
 namespace logger_test {
 namespace {
 
+using export_test::Exports;
+using export_test::ReadWorkbook;
 using nlohmann::json;
 
-json ReadWorkbook(const std::string& path) {
-    const std::string cmd = "/usr/bin/python3 " KOLV_SOURCE_DIR "/tools/peers/xlsxdump.py '" + path + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (pclose(p) != 0) return nullptr;
-    return json::parse(out, nullptr, false);
-}
-
-std::vector<std::string> Exports() {
-    std::vector<std::string> out;
-    if (!std::filesystem::exists(kolv::ExportFolder())) return out;
-    for (auto& e : std::filesystem::directory_iterator(kolv::ExportFolder())) out.push_back(e.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class ExportTest : public LoggerTest {
+class ExportTest : public LoggerTest, public export_test::RecordingOpener {
 protected:
     void SetUp() override {
         LoggerTest::SetUp();
-        // A stand-in opener that records the one argument it was given.
-        const std::string script = bin.file("xdg-open");
-        testutil::writeAll(script, "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> \"" + bin.file("opened") + "\"\n");
-        chmod(script.c_str(), 0755);
-        path.emplace("PATH", (bin.path() + ":/usr/bin:/bin").c_str());
+        Install();
     }
-    // What the stand-in opener got, once it has run (it runs on its own).
-    std::string Opened(bool expectRun = true) {
-        for (int i = 0; expectRun && i < 500 && !std::filesystem::exists(bin.file("opened")); ++i) usleep(10000);
-        return ReadAll(bin.file("opened"));
-    }
-    testutil::TempDir bin;
-    std::optional<testutil::ScopedEnv> path;
 };
 
 TEST_F(ExportTest, TheRecordsOfTheWindowCellForCell) {
@@ -79,10 +45,9 @@ TEST_F(ExportTest, TheRecordsOfTheWindowCellForCell) {
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0]["max_row"], 3 + 4);
     EXPECT_EQ(book[0]["max_column"], 3 + 2);
-    std::map<std::pair<int, int>, json> cell;
-    for (const auto& c : book[0]["cells"]) cell[{c[0].get<int>(), c[1].get<int>()}] = c;
-    auto text = [&](int r, int c) { return cell.count({r, c}) ? cell[{r, c}][3] : json(); };
-    auto type = [&](int r, int c) { return cell.count({r, c}) ? cell[{r, c}][2].get<std::string>() : ""; };
+    const export_test::Sheet sheet(book[0]);
+    auto text = [&](int r, int c) { return sheet.value(r, c); };
+    auto type = [&](int r, int c) { return sheet.type(r, c); };
     EXPECT_EQ(text(1, 1), "Device:");
     EXPECT_EQ(text(1, 2), kolv::Logsrc->AddrText);
     EXPECT_EQ(text(1, 3), "Hall 3_x0001_feeder \xC2\xB0" "2") << "the line feed as 0x01, the text in UTF-8";
@@ -114,7 +79,7 @@ TEST_F(ExportTest, NoRecordsGiveTheHeaderRowsAndNoOpenerGivesThePath) {
     OpenWindow();
     ReadLogger();
     ASSERT_TRUE(Rows().empty());
-    path.emplace("PATH", "/nonexistent");
+    Remove();
     ui.answerMessage();
     // The menu item is dimmed without records; the command itself still copes.
     kolv::CmExcelExport(kolv::menuHandle, kolv::LogMenuExcel, nullptr, kolv::logdisp);

@@ -85,6 +85,8 @@ TEST_F(Messages, WarnungIsYesOnlyForButton4) {
         {"button 4 (yes)", [](Messages& t) { t.ui.answerPanel(29, 4); }, 1},
         {"button 5 (no)", [](Messages& t) { t.ui.answerPanel(29, 5); }, 0},
         {"close box", [](Messages& t) { t.closeBoxOf(29); }, 0},
+        {"Enter", [](Messages& t) { t.whenUp(29, [&t](int p) { t.ui.key(p, 0, VAL_ENTER_VKEY); }); }, 1},
+        {"Escape", [](Messages& t) { t.whenUp(29, [&t](int p) { t.ui.key(p, 0, VAL_ESC_VKEY); }); }, 0},
     };
     for (const auto& c : cases) {
         messageLog().clear();
@@ -113,12 +115,15 @@ TEST_F(Messages, WarnungShowsItsPairModalOverTheActivePanel) {
 
 // ---- Error -------------------------------------------------------------------
 
-TEST_F(Messages, ErrorIsAnsweredByOkOrTheCloseBox) {
+TEST_F(Messages, ErrorIsAnsweredByOkTheCloseBoxOrEscape) {
     ui.answerPanel(7, 4);
     EXPECT_EQ(kolv::Error(8, 11), 1);
     closeBoxOf(7);
     EXPECT_EQ(kolv::Error(0, 2), 1);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 8, 11, 0.0}, {"Error", 0, 2, 0.0}}));
+    whenUp(7, [this](int p) { ui.key(p, 0, VAL_ESC_VKEY); });
+    EXPECT_EQ(kolv::Error(8, 11), 1);
+    EXPECT_EQ(messageLog(),
+              (std::vector<MessageCall>{{"Error", 8, 11, 0.0}, {"Error", 0, 2, 0.0}, {"Error", 8, 11, 0.0}}));
     EXPECT_EQ(ui.topPopup(), 0);
     expectNoMessagePanels();
 }

@@ -586,6 +586,61 @@ TEST_F(Loop, GetUserEventSkipsSwallowedCommits) {
     EXPECT_EQ(panel, err);
 }
 
+// Enter and Escape that no callback swallows operate a popup's buttons: the
+// ones the resource gives the keys, else a popup's only button; Enter on a
+// button operates that button. A panel that is no popup keeps its keys.
+std::vector<int> gCommits;
+int RecordCommit(int, int ctrl, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) gCommits.push_back(ctrl);
+    return 0;
+}
+
+TEST_F(Loop, EnterAndEscapeOperateThePopupsButtons) {
+    enum How { Popup, Shown, ButtonDimmed, PanelSwallows };
+    struct Case {
+        const char* what;
+        int resourceId;
+        How how;
+        int ctrl;   // where the key arrives (0: the panel)
+        int key;
+        int operated;   // the button committed, 0: none
+    } cases[] = {
+        {"error: Enter", 7, Popup, 0, VAL_ENTER_VKEY, 4},
+        {"error: Escape", 7, Popup, 0, VAL_ESC_VKEY, 4},
+        {"version: Enter", 9, Popup, 0, VAL_ENTER_VKEY, 2},
+        {"brightness: Escape", 5, Popup, 0, VAL_ESC_VKEY, 3},
+        {"warning: Enter is Yes", 29, Popup, 0, VAL_ENTER_VKEY, 4},
+        {"warning: Escape is No", 29, Popup, 0, VAL_ESC_VKEY, 5},
+        {"logger warning: Escape is Cancel", 15, Popup, 0, VAL_ESC_VKEY, 5},
+        {"logger warning: Enter on its box is OK", 15, Popup, 8, VAL_ENTER_VKEY, 4},
+        {"password: Enter is OK", 23, Popup, 0, VAL_ENTER_VKEY, 2},
+        {"password: Escape is Cancel", 23, Popup, 0, VAL_ESC_VKEY, 3},
+        {"warning: Enter on No is No", 29, Popup, 5, VAL_ENTER_VKEY, 5},
+        {"warning: Escape on Yes is No", 29, Popup, 4, VAL_ESC_VKEY, 5},
+        {"warning: an arrow key operates nothing", 29, Popup, 0, VAL_DOWN_ARROW_VKEY, 0},
+        {"error shown as a panel: its only button keeps still", 7, Shown, 0, VAL_ENTER_VKEY, 0},
+        {"warning: a dimmed Yes is not operated", 29, ButtonDimmed, 0, VAL_ENTER_VKEY, 0},
+        {"error: a key its panel callback swallows", 7, PanelSwallows, 0, VAL_ESC_VKEY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gCommits.clear();
+        int h = LoadPanel(0, "MainPan.uir", c.resourceId);
+        ASSERT_GT(h, 0);
+        for (const auto& ctrl : rt::ui::panel(h)->controls)
+            if (ctrl->kind == rt::ui::Kind::CommandButton) InstallCtrlCallback(h, ctrl->id, RecordCommit, nullptr);
+        if (c.how == ButtonDimmed) SetCtrlAttribute(h, c.operated ? c.operated : 4, ATTR_DIMMED, 1);
+        if (c.how == PanelSwallows)
+            InstallPanelCallback(h, +[](int, int event, void*, int, int) { return event == EVENT_KEYPRESS ? 1 : 0; }, nullptr);
+        if (c.how == Shown) DisplayPanel(h);
+        else InstallPopup(h);
+        EXPECT_TRUE(ui.key(h, c.ctrl, c.key).dispatched);
+        EXPECT_EQ(gCommits, c.operated ? std::vector<int>{c.operated} : std::vector<int>{});
+        if (c.how != Shown) RemovePopup(0);
+        DiscardPanel(h);
+    }
+}
+
 TEST_F(Loop, AWaitNobodyCanAnswerFailsLoudly) {
     int p = NewPanel(0, "p", 0, 0, 10, 10);
     InstallPopup(p);

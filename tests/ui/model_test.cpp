@@ -592,14 +592,16 @@ TEST_F(Model, PasswordsAreNeverShown) {
 }  // namespace
 
 // Arrow keys the callback does not swallow move a table's active cell, and
-// stop at the table's edges.
-TEST_F(Model, ArrowKeysMoveATablesActiveCell) {
+// stop at the table's edges; the selection is then the active cell alone
+// (a wider one left behind would still be acted on).
+TEST_F(Model, ArrowKeysMoveATablesActiveCellAndItsSelection) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
     DisplayPanel(p);
     int t = NewCtrl(p, CTRL_TABLE, "t", 0, 0);
     InsertTableColumns(p, t, -1, 3, VAL_CELL_STRING);
     InsertTableRows(p, t, -1, 2, VAL_CELL_STRING);
     SetActiveTableCell(p, t, MakePoint(1, 1));
+    SetTableSelection(p, t, MakeRect(1, 1, 2, 3));
     struct Step { int key; int x, y; };
     const Step steps[] = {
         {VAL_RIGHT_ARROW_VKEY, 2, 1}, {VAL_RIGHT_ARROW_VKEY, 3, 1}, {VAL_RIGHT_ARROW_VKEY, 3, 1},
@@ -612,5 +614,11 @@ TEST_F(Model, ArrowKeysMoveATablesActiveCell) {
         GetActiveTableCell(p, t, &a);
         EXPECT_EQ(a.x, s.x) << "key " << std::hex << s.key;
         EXPECT_EQ(a.y, s.y) << "key " << std::hex << s.key;
+        Rect sel{};
+        GetTableSelection(p, t, &sel);
+        EXPECT_EQ(sel.top, s.y);
+        EXPECT_EQ(sel.left, s.x);
+        EXPECT_EQ(sel.height, 1);
+        EXPECT_EQ(sel.width, 1);
     }
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -236,6 +237,31 @@ TEST_F(Controls, StringCommitsTheTypedText) {
     std::string s;
     GetCtrlVal(panel, str, s);
     EXPECT_EQ(s, "192.168.100.200");
+}
+
+// Tab leaves a text box for the next control, Shift+Tab goes back; nothing
+// is typed into the text, which is committed on leaving.
+TEST_F(Controls, TabMovesOnFromATextBox) {
+    int before = add(CTRL_STRING, "Name", 20, 10);
+    int box = add(CTRL_TEXT_BOX, "Description", 60, 10);
+    int after = add(CTRL_STRING, "Place", 160, 10);
+    DisplayPanel(panel);
+    QApplication::setActiveWindow(rt::qt::panelWidget(panel));
+    auto* text = widget<QPlainTextEdit>(box);
+    text->setFocus();
+    QTest::keyClicks(text, "Hall 2");
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_TRUE(widget<QLineEdit>(after)->hasFocus());
+    rt::dispatchPending();
+    std::string s;
+    GetCtrlVal(panel, box, s);
+    EXPECT_EQ(s, "Hall 2");
+    ASSERT_EQ(gEvents.size(), 1u);
+    EXPECT_EQ(gEvents[0].ctrl, box);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(widget<QLineEdit>(before)->hasFocus());
+    EXPECT_EQ(text->toPlainText(), "Hall 2");
 }
 
 TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
+#include <string>
 #include <vector>
 
 #include "runtime/files/files.h"
@@ -63,6 +65,64 @@ TEST_F(Menus, ChosenItemRunsItsCallbackChecksAndDimsFollow) {
     // Discarded with the panel.
     DiscardPanel(h);
     EXPECT_EQ(rt::qt::panelWidget(h), nullptr);
+}
+
+// F10, and Alt pressed and released alone, open the first menu from
+// wherever the keyboard is in the window (Alt through the menu bar itself
+// where the style has it); not while a popup shuts the window out, and not
+// for Alt held with another key.
+TEST_F(Menus, F10AndAltAloneOpenTheMenuBar) {
+    int h = NewPanel(0, "Main", 40, 40, 300, 600);
+    ASSERT_GT(LoadLocalizedMenuBar(h, "MainPan.uir", 2, "lang\\kolveng.lwl"), 0);
+    int field = NewCtrl(h, CTRL_STRING, "Name", 60, 20);
+    DisplayPanel(h);
+    rt::dispatchPending();
+    QWidget* w = rt::qt::panelWidget(h);
+    QMenuBar* bar = w->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* edit = rt::qt::controlWidget(h, field);
+    QApplication::setActiveWindow(w);
+    struct Step {
+        const char* what;
+        void (*press)(QWidget*);
+        bool opens;
+    };
+    const Step steps[] = {
+        {"F10", [](QWidget* e) { QTest::keyClick(e, Qt::Key_F10); }, true},
+        {"Alt alone", [](QWidget* e) {
+             QTest::keyPress(e, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(e, Qt::Key_Alt);
+         }, true},
+        {"Alt with a letter", [](QWidget* e) {
+             QTest::keyPress(e, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyClick(e, Qt::Key_Q, Qt::AltModifier);
+             QTest::keyRelease(e, Qt::Key_Alt);
+         }, false},
+        {"Shift+F10", [](QWidget* e) { QTest::keyClick(e, Qt::Key_F10, Qt::ShiftModifier); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        edit->setFocus();
+        s.press(edit);
+        EXPECT_EQ(bar->activeAction() != nullptr, s.opens);
+        if (bar->activeAction()) {
+            EXPECT_EQ(bar->activeAction(), bar->actions().first());
+        }
+        bar->setActiveAction(nullptr);
+        for (QMenu* m : bar->findChildren<QMenu*>()) m->hide();
+    }
+
+    // A popup over the window: its menu bar takes no input.
+    int pop = NewPanel(0, "Popup", 80, 80, 100, 200);
+    InstallPopup(pop);
+    rt::dispatchPending();
+    QApplication::setActiveWindow(w);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    RemovePopup(0);
+    DiscardPanel(pop);
+    DiscardPanel(h);
 }
 
 }  // namespace

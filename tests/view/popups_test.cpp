@@ -79,6 +79,56 @@ TEST_F(Popups, OnlyTheTopPopupTakesInput) {
     ASSERT_EQ(gPanels, (std::vector<int>{b, a, main}));
 }
 
+// A question popup draws Yes as its default button; Escape on it is No,
+// Enter is the button that has the keyboard, Enter in the text of a popup
+// with a text field is OK.
+TEST_F(Popups, EnterAndEscapeAnswerAndTheDefaultButtonLooksSo) {
+    std::vector<int> commits;
+    auto recordCtrl = +[](int, int ctrl, int event, void* data, int, int) {
+        if (event == EVENT_COMMIT) static_cast<std::vector<int>*>(data)->push_back(ctrl);
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        int resourceId;
+        int focus;   // the control with the keyboard
+        Qt::Key key;
+        std::vector<int> committed;
+    } cases[] = {
+        {"Escape on Yes", 29, 4, Qt::Key_Escape, {5}},
+        {"Enter on Yes", 29, 4, Qt::Key_Return, {4}},
+        {"Enter on No", 29, 5, Qt::Key_Enter, {5}},
+        {"Enter in the password", 23, 4, Qt::Key_Return, {4, 2}},
+        {"Escape in the password", 23, 4, Qt::Key_Escape, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        commits.clear();
+        int h = LoadPanel(0, "MainPan.uir", c.resourceId);
+        ASSERT_GT(h, 0);
+        for (const auto& ctrl : rt::ui::panel(h)->controls)
+            InstallCtrlCallback(h, ctrl->id, recordCtrl, &commits);
+        ASSERT_EQ(InstallPopup(h), 0);
+        SetActiveCtrl(h, c.focus);
+        rt::dispatchPending();
+        const int yes = c.resourceId == 29 ? 4 : 2, no = c.resourceId == 29 ? 5 : 3;
+        auto* yesButton = qobject_cast<QPushButton*>(rt::qt::controlWidget(h, yes));
+        auto* noButton = qobject_cast<QPushButton*>(rt::qt::controlWidget(h, no));
+        ASSERT_TRUE(yesButton && noButton);
+        EXPECT_TRUE(yesButton->isDefault());
+        EXPECT_FALSE(noButton->isDefault());
+        QWidget* focus = rt::qt::controlWidget(h, c.focus);
+        QApplication::setActiveWindow(rt::qt::panelWidget(h));
+        focus->setFocus();
+        if (c.resourceId == 23) QTest::keyClicks(focus, "tulka");
+        QTest::keyClick(focus, c.key);
+        rt::dispatchPending();
+        EXPECT_EQ(commits, c.committed);
+        RemovePopup(0);
+        DiscardPanel(h);
+    }
+}
+
 TEST_F(Popups, ShownPanelIsPaintedBeforeTheProgramGoesOn) {
     int btn = 0;
     int splash = make(0, "Splash", &btn);

@@ -181,6 +181,80 @@ TEST_F(DispTableView, DoubleClickEnterAndSelectionsToggleThePages) {
     EXPECT_EQ(dispmode, 0);
 }
 
+// After a selection dragged over three pages of row 2 (pages 9..11), what
+// the user does next acts on one page: a click on a cell, inside the old
+// selection or outside, starts a new selection, and Enter or a double click
+// then toggles that cell's page alone; so do Enter and a double click after
+// the arrow keys moved on from the selection.
+TEST_F(DispTableView, AfterADragOneCellTogglesOnePage) {
+    struct Case {
+        const char* what;
+        void (*act)(QTableView*);   // after the drag
+        int page;                     // the one page that toggles
+    };
+    static const auto at = [](QTableView* t, int col, int row) { return cellRect(t, col, row).center(); };
+    // A double click as the window system delivers it: press, release, then
+    // a press that comes with the double-click event, and its release.
+    static const auto doubleClick = [](QTableView* t, QPoint p) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
+        QTest::mousePress(t->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
+    };
+    const Case cases[] = {
+        {"click inside, Enter", [](QTableView* t) {
+             QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at(t, 2, 2));
+             QTest::keyClick(t, Qt::Key_Return);
+         }, 10},
+        {"click outside, Enter", [](QTableView* t) {
+             QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at(t, 5, 2));
+             QTest::keyClick(t, Qt::Key_Return);
+         }, 13},
+        {"double click inside", [](QTableView* t) { doubleClick(t, at(t, 1, 2)); }, 9},
+        {"double click outside", [](QTableView* t) { doubleClick(t, at(t, 2, 3)); }, 15},
+        {"arrow key down, Enter", [](QTableView* t) {
+             QTest::keyClick(t, Qt::Key_Down);
+             QTest::keyClick(t, Qt::Key_Return);
+         }, 14},   // from the cell the drag started on (row 2, column 1) to row 3's first page
+    };
+    openEditor();
+    QTableView* t = nullptr;
+    std::vector<uint8_t> before;
+    for (const Case& c : cases) {
+        then([&] {
+            t = table();
+            ASSERT_NE(t, nullptr);
+            before.assign(Konf.Loop(), Konf.Loop() + DeviceConfig::PagesSize);
+            QTest::mousePress(t->viewport(), Qt::LeftButton, {}, at(t, 1, 2));
+            QTest::mouseMove(t->viewport(), at(t, 2, 2));
+            QTest::mouseMove(t->viewport(), at(t, 3, 2));
+            QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, at(t, 3, 2));
+        });
+        then([&] {
+            SCOPED_TRACE(c.what);
+            Rect sel{};
+            GetTableSelection(dispmode, DispTable, &sel);
+            EXPECT_EQ(sel.width, 3);   // the drag's selection
+            c.act(t);
+        });
+        then([&] {
+            SCOPED_TRACE(c.what);
+            int changed = 0, which = 0;
+            for (int page = 1; page <= 169; ++page) {
+                const bool was = (before[(page - 1) / 8] >> ((page - 1) % 8)) & 1;
+                if (was != bit(page)) {
+                    ++changed;
+                    which = page;
+                }
+            }
+            EXPECT_EQ(changed, 1);
+            EXPECT_EQ(which, c.page);
+        });
+    }
+    then([&] { ui.commit(dispmode, DispClose); });
+    EXPECT_EQ(run(), 0);
+}
+
 // Printing shows all 24 rows (the last holds the harmonics of I3 up to
 // H15.I3) without the print and close buttons; afterwards the table has its
 // row count and the buttons back.
