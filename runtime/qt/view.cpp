@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -157,6 +159,9 @@ public:
     // Copies every control changed since the last flush into its widget and
     // paints them, one repaint per window; dispatches nothing.
     void flush() override;
+    // Paints now when the last paint is the interim interval ago, else when
+    // the interval is over (a timer Qt runs in the wait that follows).
+    void flushSoon() override;
     void rowsChanged(int panel, int ctrl, Rows what, int first, int count) override {
         // A fill tells the same control again and again: it is looked up once.
         if (rowsKey_ != std::pair{panel, ctrl} || !rowsBody_) {
@@ -193,6 +198,8 @@ private:
     bool waitCursor_ = false;
     std::set<std::pair<int, int>> dirty_;   // (panel, control) changed since the last flush
     QElapsedTimer sinceFlush_;
+    QElapsedTimer sincePaint_;              // since the last flush that painted
+    std::unique_ptr<QTimer> soon_;          // a paint flushSoon put off
     bool flushing_ = false;
     std::pair<int, int> lastDirty_{0, 0};   // the control marked last (in dirty_ while it is not 0, 0)
     std::pair<int, int> rowsKey_{0, 0};     // the control rowsChanged told last, and its widget
@@ -503,9 +510,23 @@ void QtView::markDirty(PanelWidget* w, int ctrl) {
     if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
 }
 
+void QtView::flushSoon() {
+    if (flushing_ || dirty_.empty()) return;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kInterimPaintMs;
+    if (since >= kInterimPaintMs) return flush();
+    if (!soon_) {
+        soon_ = std::make_unique<QTimer>();
+        soon_->setSingleShot(true);
+        QObject::connect(soon_.get(), &QTimer::timeout, soon_.get(), [this] { flush(); });
+    }
+    if (!soon_->isActive()) soon_->start(static_cast<int>(kInterimPaintMs - since));
+}
+
 void QtView::flush() {
     if (flushing_ || dirty_.empty()) return;
     flushing_ = true;
+    if (soon_) soon_->stop();
+    sincePaint_.start();
     auto dirty = std::move(dirty_);
     dirty_.clear();
     lastDirty_ = {0, 0};

@@ -357,11 +357,17 @@ bool dispatchFds() {
 
 // ---- the loop ------------------------------------------------------------------------
 
+// Reply waits (ProcessSystemEventsUntil) on the stack.
+int gReplyWaits = 0;
+
 // pumped: the pump has just handed over its events (a wait that ended), so
 // it is not asked again before the first thing that is due runs.
 bool stepOnce(bool pumped = false) {
     auto& s = st();
-    flushView();   // back in the loop: what changed is painted, once
+    // Back in the loop: what changed is painted, once; while the program
+    // waits for a reply, within the interim paint interval.
+    if (gReplyWaits > 0) flushViewSoon();
+    else flushView();
     if (ls().pump && !pumped) ls().pump->wait(0, watchedFds());
     if (!s.deferred.empty()) {
         auto [fn, data] = s.deferred.front();
@@ -507,6 +513,10 @@ int ProcessSystemEvents() {
 }
 
 bool ProcessSystemEventsUntil(double seconds, const std::function<bool()>& done) {
+    struct ReplyWait {
+        ReplyWait() { ++rt::gReplyWaits; }
+        ~ReplyWait() { --rt::gReplyWaits; }
+    } replyWait;
     rt::Clock& clk = rt::clock();
     const double end = clk.monotonic() + std::max(0.0, seconds);
     for (;;) {
