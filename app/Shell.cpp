@@ -1,10 +1,13 @@
-// The date and time texts of the shell and the windows (see Shell.h).
+// The date and time texts of the shell and the windows, the not-available
+// notes (see Shell.h).
 
 #include "app/Shell.h"
 
 #include <cstdio>
+#include <string>
 
 #include "runtime/clock.h"
+#include "runtime/ui/userint.h"
 
 namespace kolv {
 
@@ -18,6 +21,13 @@ DateTimeTexts CurrentDateTimeTexts() {
     std::snprintf(t.time, sizeof t.time, "%02u:%02u:%02u", static_cast<unsigned>(hours),
                   static_cast<unsigned>(minutes), static_cast<unsigned>(seconds));
     return t;
+}
+
+void ShowNotAvailable(int note) {
+    std::string text;
+    if (GetLabelFromIndex(BkgndPanel, BkgndNotAvailable, note, text) < 0 || text.empty())
+        text = "This function is not available in this version of Kolvdesk.";
+    MessagePopup("Kolvdesk", text.c_str());
 }
 
 }  // namespace kolv

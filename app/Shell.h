@@ -68,4 +68,13 @@ void ShowMainPanel(int reload);
 // panels: the close box ends the program; resizing the main panel redraws it.
 int PanelEvents(int panel, int event, void* callbackData, int eventData1, int eventData2);
 
+// What this build lacks, told in the interface language: the notes are the
+// items of the background panel's hidden ring BkgndNotAvailable.
+inline constexpr int BkgndNotAvailable = 7;
+enum NotAvailableNote : int {
+    NotAvailableWindow = 0,  // a window whose code is not in this build
+};
+// Shows the note in a message box titled "Kolvdesk".
+void ShowNotAvailable(int note);
+
 }  // namespace kolv

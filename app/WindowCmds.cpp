@@ -65,13 +65,7 @@ bool WindowAvailable(int panelId) {
 }
 
 // The refusal of a window this build lacks.
-void RefuseWindow(int panelId) {
-    const WindowOpener* w = FindWindowOpener(panelId);
-    char text[256];
-    std::snprintf(text, sizeof text, "The %s window is not available in this version of Kolvdesk.",
-                  w ? w->name : "requested");
-    MessagePopup("Kolvdesk", text);
-}
+void RefuseWindow(int) { ShowNotAvailable(NotAvailableWindow); }
 
 // Steps 1 and 2 of every device window: the link up and the configuration
 // read into Lese. false when the command ends (the interface closed again

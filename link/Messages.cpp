@@ -16,11 +16,6 @@ namespace kolv {
 int pHandle = 0;
 std::string MessageLanguageFile = "lang\\kolveng.lwl";
 
-std::vector<MessageCall>& messageLog() {
-    static std::vector<MessageCall> log;
-    return log;
-}
-
 namespace {
 
 // Controls of the message panels.
@@ -32,9 +27,6 @@ enum {
     CtrlResetLog = 8,  // PnlLoggerWarn: reset the logger
     CtrlPercent = 2,   // PnlProgress: the progress in percent
 };
-
-// A person at a view, or the test driver standing in for one.
-bool someoneToAnswer() { return rt::ui::view() != nullptr || rt::ui::dialogs() != nullptr; }
 
 bool isPopup(int panel) {
     auto stack = rt::ui::popupStack();
@@ -157,15 +149,11 @@ int askIndexed(int id, int heading, int text) {
 }  // namespace
 
 int Error(int heading, int text) {
-    messageLog().push_back({"Error", heading, text, 0.0});
-    if (!someoneToAnswer()) return 1;
     if (askIndexed(PnlError, heading, text) < 0) fixedBox("Error", heading, text, "");
     return 1;
 }
 
 int Warnung(int heading, int text) {
-    messageLog().push_back({"Warnung", heading, text, 0.0});
-    if (!someoneToAnswer()) return 0;
     int ctrl = askIndexed(PnlWarning, heading, text);
     if (ctrl < 0) {
         fixedBox("Warning", heading, text, "The question is answered with No.");
@@ -175,8 +163,6 @@ int Warnung(int heading, int text) {
 }
 
 int Logger_Warnung() {
-    messageLog().push_back({"Logger_Warnung", 0, 0, 0.0});
-    if (!someoneToAnswer()) return LoggerWarnCancel;
     int h = openPopup(PnlLoggerWarn);
     if (h && (!showMessage(h, 0, 0) || !rt::ui::control(h, CtrlCancel) || !rt::ui::control(h, CtrlResetLog))) {
         closePopup(h);
@@ -198,7 +184,6 @@ int Logger_Warnung() {
 }
 
 void TransferWindow(int operation, double value, double delay) {
-    messageLog().push_back({"TransferWindow", operation, 0, value});
     if (delay > 0.0) Delay(delay);
     bool open = pHandle > 0 && rt::ui::panel(pHandle) != nullptr;
     if (!open) pHandle = 0;

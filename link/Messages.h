@@ -12,13 +12,8 @@
 //                   logger, 2 OK with box 8 ticked (reset the logger)
 // A panel that cannot be loaded, or lacks the message asked for, is replaced
 // by a fixed message box and answers no / cancel.
-//
-// With nobody to answer (neither a view nor the test driver installed:
-// rt::ui::view() and rt::ui::dialogs() are null) nothing is shown and nothing
-// waits: Error answers 1, Warnung 0, Logger_Warnung 0.
 
 #include <string>
-#include <vector>
 
 namespace kolv {
 
@@ -41,15 +36,5 @@ extern int pHandle;  // handle of the open progress panel, 0 when none
 // The language file the message and progress panels are loaded with. The
 // shell keeps it equal to the language chosen; until then English.
 extern std::string MessageLanguageFile;
-
-// Every call of the four functions, in order, for tests of the callers.
-struct MessageCall {
-    std::string function;  // "Error", "Warnung", "Logger_Warnung", "TransferWindow"
-    int heading = 0;       // TransferWindow: the operation
-    int text = 0;
-    double value = 0.0;    // TransferWindow only
-    bool operator==(const MessageCall&) const = default;
-};
-std::vector<MessageCall>& messageLog();
 
 }  // namespace kolv

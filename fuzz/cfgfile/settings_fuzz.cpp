@@ -28,6 +28,7 @@
 #include "network/Ostrabox.h"
 #include "network/SelComm.h"
 #include "runtime/files/files.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -67,15 +68,22 @@ const std::string& home() {
     return dir;
 }
 
+// The messages a malformed file brings are answered as a user confirms them.
+void answerMessages() {
+    static rt::test::Driver ui;
+    static kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kolv;
     if (size < 1) return 0;
     const std::string dir = home();
+    answerMessages();
     const int kind = data[0] % 4;
     const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
-    messageLog().clear();
+    kolv::test::messageLog().clear();
 
     if (kind == 0) {
         const std::string path = dir + "/input.Ko0";

@@ -26,6 +26,7 @@
 
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
+#include "app/PanelIds.h"
 #include "link/Messages.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -34,9 +35,25 @@
 #include "runtime/clock.h"
 #include "runtime/tcp/tcp.h"
 #include "runtime/ui/loop.h"
+#include "runtime/ui/model.h"
 #include "tests/support/listeners.h"
 
 namespace {
+
+// OK on an error panel, No or Cancel on a question; false when none is up.
+bool answerMessage() {
+    const int top = rt::ui::topPopup();
+    const rt::ui::Panel* p = rt::ui::panel(top);
+    if (!p || (p->resourceId != kolv::PnlError && p->resourceId != kolv::PnlWarning &&
+               p->resourceId != kolv::PnlLoggerWarn))
+        return false;
+    rt::ui::Input in;
+    in.type = rt::ui::Input::Commit;
+    in.panel = top;
+    in.ctrl = p->resourceId == kolv::PnlError ? 4 : 5;
+    rt::ui::postInput(std::move(in));
+    return true;
+}
 
 void fail(int line) {
     std::fprintf(stderr, "tcp_reply_fuzz: check at line %d failed\n", line);
@@ -81,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static rt::FakeClock fake;
     static Peer peer;
     rt::setClock(&fake);
-    rt::setIdleHook([](double) { return peer.play(fake); });
+    // A message the link shows waits for its answer: the user confirms it.
+    rt::setIdleHook([](double) { return answerMessage() || peer.play(fake); });
     if (size < 2) return 0;
 
     const bool module = data[0] & 0x80;
@@ -95,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Log[13] = static_cast<uint16_t>(data[1] >> 1);  // logger block length (beyond 120 is refused)
     Log[14] = 0x1000;
 
-    messageLog().clear();  // the link's messages, recorded
     peer.pieces.clear();
     peer.next = 0;
     for (std::size_t i = 2; i < size;) {

@@ -203,8 +203,8 @@ void drawCurve(QPainter& g, const Frame& f, const rt::ui::Plot& p, double pixel)
         std::size_t i = 0;
         while (i < n) {
             double left = f.X(p.x[i]) - w / 2, right = left + w, top = f.Y(p.y[i]), bottom = top;
-            const double col = std::floor(left / pixel);
-            for (++i; w < pixel && i < n && std::floor((f.X(p.x[i]) - w / 2) / pixel) == col; ++i) {
+            const double column = std::floor(left / pixel);
+            for (++i; w < pixel && i < n && std::floor((f.X(p.x[i]) - w / 2) / pixel) == column; ++i) {
                 const double y = f.Y(p.y[i]);
                 top = std::min(top, y), bottom = std::max(bottom, y);
                 left = std::min(left, f.X(p.x[i]) - w / 2), right = std::max(right, f.X(p.x[i]) + w / 2);

@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
-#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -222,24 +221,24 @@ PanelWidget* panelWidgetOf(int panel) {
 }
 // F10, and Alt pressed and released alone, open the first menu of the menu
 // bar of the window that has the keyboard (as in any desktop program), while
-// the window takes input. Alt is left to the menu bar where the style gives
-// it Alt navigation of its own.
+// the window takes input.
 class MenuKeys : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (!o->isWidgetType()) return false;   // the same event reaches the widgets next
         switch (e->type()) {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() != Qt::Key_Alt) altAlone_ = false;
             else if (!k->isAutoRepeat()) altAlone_ = (k->modifiers() & ~Qt::AltModifier) == 0;
-            if (k->key() == Qt::Key_F10 && k->modifiers() == Qt::NoModifier && open(o, false)) return true;
+            if (k->key() == Qt::Key_F10 && k->modifiers() == Qt::NoModifier && open(o)) return true;
             break;
         }
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Alt && altAlone_ && !k->isAutoRepeat()) {
                 altAlone_ = false;
-                if (open(o, true)) return true;
+                if (open(o)) return true;
             }
             break;
         }
@@ -253,14 +252,15 @@ public:
     }
 
 private:
-    static bool open(QObject* o, bool byAlt) {
+    static bool open(QObject* o) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || (!w->isWindow() && w != QApplication::focusWidget())) return false;   // once, where the key arrived
+        if (!w) return false;
         auto* pw = dynamic_cast<PanelWidget*>(w->window());
         if (!pw || !pw->menu || !pw->menu->isVisible() || !rt::ui::acceptsInput(pw->handle())) return false;
         QMenuBar* bar = pw->menu;
-        if (byAlt && bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar)) return false;
-        if (bar->activeAction()) return false;   // already open
+        // Already open; the bar's own keyboard mode (Alt in some styles) only
+        // marks a menu, and goes when the program moves the focus.
+        if (QAction* a = bar->activeAction(); a && a->menu() && a->menu()->isVisible()) return false;
         for (QAction* a : bar->actions()) {
             if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
                 bar->setActiveAction(a);

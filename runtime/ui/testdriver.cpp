@@ -2,6 +2,7 @@
 
 #include "runtime/ui/testdriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +40,7 @@ Value read(const Value& v) {
 Driver::Driver() {
     rt::ui::resetAll();
     rt::ui::setDialogs(this);
+    rt::ui::setView(this);
     rt::setIdleHook([this](double w) { return idle(w); });
 }
 
@@ -64,6 +66,9 @@ Result Driver::send(Input in) {
 }
 
 bool Driver::idle(double waitSeconds) {
+    // With a real view installed the driver is not told of changes: a popup
+    // that waits for its answer is seen here.
+    syncPopups();
     if (!steps_.empty()) {
         Step& s = steps_.front();
         if (!s.ready || s.ready()) {
@@ -76,6 +81,13 @@ bool Driver::idle(double waitSeconds) {
     } else {
         idleSince_ = -1.0;
     }
+    if (standing_) {
+        const int top = rt::ui::topPopup();
+        if (top > 0 && standing_(top)) {
+            idleSince_ = -1.0;
+            return true;
+        }
+    }
     if (std::isinf(waitSeconds))
         throw Stuck(steps_.empty() ? "the user interface waits for input and no step is queued"
                                    : "the user interface waits for input and the next step cannot run");
@@ -86,6 +98,43 @@ bool Driver::idle(double waitSeconds) {
             throw Stuck("a queued step could not run within the idle limit");
     }
     return false;
+}
+
+void Driver::syncPopups() {
+    const std::vector<int> now = rt::ui::popupStack();
+    for (size_t i = 0; i < shownPopups_.size();) {
+        const auto [h, id] = shownPopups_[i];
+        if (std::find(now.begin(), now.end(), h) != now.end()) {
+            ++i;
+            continue;
+        }
+        shownPopups_.erase(shownPopups_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (watcher_) watcher_({PopupEvent::Removed, h, id, 0, Value(0), -1});
+    }
+    for (int h : now) {
+        const bool known = std::any_of(shownPopups_.begin(), shownPopups_.end(),
+                                       [h](const std::pair<int, int>& p) { return p.first == h; });
+        if (known) continue;
+        const rt::ui::Panel* p = rt::ui::panel(h);
+        const int id = p ? p->resourceId : 0;
+        shownPopups_.emplace_back(h, id);
+        if (watcher_) watcher_({PopupEvent::Shown, h, id, 0, Value(0), -1});
+    }
+}
+
+void Driver::changed(rt::ui::Change what, int panel, int ctrl) {
+    using rt::ui::Change;
+    if (what == Change::Popups || what == Change::PanelDiscarded) {
+        syncPopups();
+        return;
+    }
+    if (what != Change::ControlValue || !watcher_) return;
+    for (const auto& [h, id] : shownPopups_) {
+        if (h != panel) continue;
+        const rt::ui::Control* c = rt::ui::control(panel, ctrl);
+        if (c) watcher_({PopupEvent::Changed, h, id, ctrl, c->value, c->index});
+        return;
+    }
 }
 
 // ---- acting ----------------------------------------------------------------------------

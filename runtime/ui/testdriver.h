@@ -27,6 +27,13 @@
 // the program hold Windows-1252 (rt::ui::toUtf8 / fromUtf8 in text.h).
 // Calls the driver does not wrap (GetCtrlVal ...) see the model's bytes.
 //
+// Popups the user saw: the driver is the model's view while no other view
+// is installed (a real view installed later takes its place; then popups
+// that wait for an answer are still seen, when the loop waits). It tells a
+// watcher (watchPopups) of every popup shown, every change of a control's
+// value on a popup and every popup gone, in order; answerUnanswered gives a
+// standing answer for popups that no queued step answers.
+//
 // A loop that would block with nothing left to do (no queued step can run, no
 // timer, no fd) throws rt::test::Stuck, so a test that forgot an answer fails
 // instead of hanging; so does one that idles longer than maxIdle seconds.
@@ -57,7 +64,18 @@ struct Result {
 struct ShownMessage { std::string title, text; };
 struct FileDialogCall { rt::ui::FileRequest request; bool answered; std::string path; };
 
-class Driver : public rt::ui::Dialogs {
+// One thing the user saw happen to a popup.
+struct PopupEvent {
+    enum Kind { Shown, Changed, Removed };
+    Kind kind = Shown;
+    int popup = 0;            // the popup's panel handle
+    int resourceId = 0;       // its panel id in the resource
+    int ctrl = 0;             // Changed: the control
+    rt::ui::Value value;      // Changed: the control's value
+    int index = -1;           // Changed: its item index (rings, lists)
+};
+
+class Driver : public rt::ui::Dialogs, public rt::ui::View {
 public:
     Driver();
     ~Driver() override;
@@ -118,6 +136,12 @@ public:
     // As answerPopup, but first runs prepare(popupHandle) (e.g. tick a check box).
     void answerPopupWith(std::function<void(int popup)> prepare, int ctrl);
     size_t pendingSteps() const { return steps_.size(); }
+    // Called as each popup event happens (one watcher; nullptr: none).
+    void watchPopups(std::function<void(const PopupEvent&)> watcher) { watcher_ = std::move(watcher); }
+    // When the loop would block with a popup up and no queued step can run:
+    // answer(top popup) runs; it returns true when it answered (it committed
+    // a control of the popup), false to leave the wait as it is.
+    void answerUnanswered(std::function<bool(int popup)> answer) { standing_ = std::move(answer); }
 
     void answerMessage();                       // the next MessagePopup is confirmed
     void pickFile(const std::string& path);     // the next FileSelectPopup picks this path
@@ -157,10 +181,13 @@ public:
     // rt::ui::Dialogs
     void message(const std::string& title, const std::string& text) override;
     int selectFile(const rt::ui::FileRequest& req, std::string& path) override;
+    // rt::ui::View: watches the popups only.
+    void changed(rt::ui::Change what, int panel, int ctrl) override;
 
 private:
     struct Step { std::function<void()> run; std::function<bool()> ready; };
     Result send(rt::ui::Input in);
+    void syncPopups();
     bool idle(double waitSeconds);
 
     std::deque<Step> steps_;
@@ -170,6 +197,9 @@ private:
     std::vector<FileDialogCall> fileCalls_;
     int unexpected_ = 0;
     double idleSince_ = -1.0;
+    std::function<void(const PopupEvent&)> watcher_;
+    std::function<bool(int)> standing_;
+    std::vector<std::pair<int, int>> shownPopups_;  // (handle, resource id), bottom first
 };
 
 // Every callback name the panels and menu bars of a resource file bind, with

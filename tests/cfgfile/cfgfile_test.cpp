@@ -23,6 +23,8 @@
 #include "tests/network/loopback_listener.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/shell_fixture.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using testutil::readAll;
@@ -96,9 +98,12 @@ DeviceConfig sample(int devType) {
 
 class ConfigFiles : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     void SetUp() override {
         ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     std::string path(const char* name) const { return dir_.file(name); }
 
@@ -108,7 +113,7 @@ protected:
 };
 
 bool sawError(int heading, int text) {
-    for (const auto& m : messageLog())
+    for (const auto& m : kolv::test::messageLog())
         if (m.function == "Error" && m.heading == heading && m.text == text) return true;
     return false;
 }
@@ -170,7 +175,7 @@ TEST_F(ConfigFiles, ThreeVariantsAreWrittenByteForByteAndOpenBackIntoTheSameReco
         EXPECT_EQ(0, std::memcmp(loaded.raw, expected.raw, DeviceConfig::Size));
         EXPECT_EQ(loaded.DescriptionText(), "Feeder 3\nHall B");
         EXPECT_EQ(CommType, v.devType == 2 ? LinkOstrabox : LinkRS232);
-        EXPECT_TRUE(messageLog().empty());
+        EXPECT_TRUE(kolv::test::messageLog().empty());
     }
 }
 
@@ -223,7 +228,7 @@ TEST_F(ConfigFiles, MalformedFilesGiveTheirMessageAndChangeNothing) {
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.name);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         const std::string p = path("bad.Ko0");
         std::filesystem::remove(p);
         if (c.content != "<missing>") writeAll(p, c.content);
@@ -233,7 +238,7 @@ TEST_F(ConfigFiles, MalformedFilesGiveTheirMessageAndChangeNothing) {
         CommType = LinkGateway;
         EXPECT_EQ(OpenConfigFile(p.c_str(), Konf), c.result);
         EXPECT_TRUE(sawError(c.heading, c.text));
-        EXPECT_EQ(messageLog().size(), 1u);
+        EXPECT_EQ(kolv::test::messageLog().size(), 1u);
         EXPECT_EQ(0, std::memcmp(Konf.raw, before.raw, DeviceConfig::Size));
         EXPECT_EQ(CommType, LinkGateway);
         EXPECT_FALSE(std::filesystem::exists(IniPath(IniFileName)));  // the settings file is not touched
@@ -338,14 +343,14 @@ TEST_F(ConfigFiles, ShortAndHandEditedValueLinesLoadWhatIsThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         const std::string p = path("short.Ko0");
         writeAll(p, title + "\r\n" + c.values + "\r\n");
         DeviceConfig r = sample(1);
         r.setAddress(33);
         const DeviceConfig before = r;
         ASSERT_EQ(OpenConfigFile(p.c_str(), r), 1);
-        EXPECT_TRUE(messageLog().empty());
+        EXPECT_TRUE(kolv::test::messageLog().empty());
         c.check(before, r);
     }
 }
@@ -388,7 +393,7 @@ TEST_F(ConfigFiles, FailedSaveReportsErrFileOpenAndKeepsTheOldFile) {
     EXPECT_EQ(WriteConfigFile(missing.c_str(), sample(0), LinkRS232, fixedTexts(), ""), 0);
     EXPECT_TRUE(sawError(2, 5));
     // A target that cannot be replaced (a folder of that name): the close fails.
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     const std::string target = path("busy.Ko0");
     std::filesystem::create_directory(target);
     writeAll(target + "/keep", "x");
@@ -434,7 +439,7 @@ class ConfigMenus : public kolv::test::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     std::string path(const char* name) const { return dir_.file(name); }
     const rt::ui::FileRequest& lastDialog() const { return ui.fileDialogs().back().request; }
@@ -510,13 +515,13 @@ TEST_F(ConfigMenus, APathLongerThanTheBufferIsRefusedWithTheFileError) {
     };
     for (const Case& c : {Case{"save", CmSaveToFile}, Case{"open", CmFileOpen}}) {
         SCOPED_TRACE(c.name);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         std::snprintf(filename, sizeof filename, "%s", path("before.Ko0").c_str());
         Konf = sample(0);
         ui.pickFile(chosen);
         ui.answerPanel(PnlError, 4);
         c.command(0, 0, nullptr, 0);
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 2, 5, 0.0}}));
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 2, 5, 0.0}}));
         EXPECT_EQ(readAll(cut), other);
         EXPECT_FALSE(std::filesystem::exists(chosen));
         EXPECT_STREQ(filename, path("before.Ko0").c_str());
@@ -569,11 +574,11 @@ TEST_F(ConfigMenus, AFileWithValuesThePanelCannotShowIsRefused) {
         ShowAll();  // a second pass settles the mean-value slots the first one emptied
         const DeviceConfig before = Konf;
         const int linkBefore = CommType;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ui.pickFile(path("edited.Ko0"));
         ui.answerPanel(PnlError, 4);
         CmFileOpen(0, 0, nullptr, 0);
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 3, 6, 0.0}}));
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 3, 6, 0.0}}));
         EXPECT_EQ(std::memcmp(Konf.raw, before.raw, sizeof before.raw), 0);
         EXPECT_EQ(CommType, linkBefore);
         EXPECT_TRUE(PanelShowsRecord());

@@ -20,6 +20,7 @@
 #include "runtime/ui/model.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 
@@ -49,7 +50,7 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->error();
         storeDemoSettings(sim->port(), GetParam().language);
         ui.maxIdle = 120.0;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
@@ -114,7 +115,7 @@ TEST_P(MeanHarmProgram, MeanValuesAndHarmonicsFromTheMenu) {
     // The refusal comes once the configuration of unit 2 has been read; the
     // user confirms it and ends the program.
     auto refused = [] {
-        for (const auto& m : messageLog())
+        for (const auto& m : kolv::test::messageLog())
             if (m.function == "Error" && m.heading == 7 && m.text == 10) return true;
         return false;
     };

@@ -21,6 +21,7 @@
 #include "measure/MeasDisp.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 
@@ -75,7 +76,7 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->error();
         storeDemoSettings(sim->port(), GetParam().number);
         ui.maxIdle = 120.0;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
@@ -148,7 +149,7 @@ TEST_P(DemoRings, TheUserChoosesUnit2AndSeesTheBasicMeterAlsoAfterARestart) {
     });
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(again);
-    for (const auto& m : messageLog())
+    for (const auto& m : kolv::test::messageLog())
         EXPECT_EQ(m.function, "TransferWindow") << "a message: " << m.function << " " << m.heading << "," << m.text;
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }

@@ -26,6 +26,7 @@
 #include "network/Gateway.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 
@@ -60,7 +61,7 @@ protected:
         // The demo settings, with the simulator's port in place of 1502.
         storeDemoSettings(sim->port(), language.empty() ? -1 : std::stoi(language));
         ui.maxIdle = 120.0;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
 
     void TearDown() override {
@@ -197,14 +198,14 @@ TEST_F(WholeProgram, MeasurementsReceiveConfigurationPrintAndExit) {
     } catch (const rt::test::Stuck& e) {
         // Most likely an error popup the user would have to answer.
         std::string shown;
-        for (const auto& m : messageLog())
+        for (const auto& m : kolv::test::messageLog())
             shown += " " + m.function + "(" + std::to_string(m.heading) + "," + std::to_string(m.text) + ")";
         ADD_FAILURE() << e.what() << "; stage " << stage << "; messages:" << shown;
     }
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stage, Printed) << "the user did not get through";
     for (int c : TCP_Connection) EXPECT_EQ(c, 0) << "Exit leaves a connection open";
-    for (const auto& m : messageLog())
+    for (const auto& m : kolv::test::messageLog())
         EXPECT_EQ(m.function, "TransferWindow") << "a message: " << m.function << " " << m.heading << "," << m.text;
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
@@ -296,7 +297,7 @@ TEST_P(WindowsInEachLanguage, MinMaxAndMetersFromTheMenu) {
             [&] { return stage == MetersShown && !ui.exists(window); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(stage, MetersShown) << "the user did not get through";
-    for (const auto& m : messageLog())
+    for (const auto& m : kolv::test::messageLog())
         EXPECT_EQ(m.function, "TransferWindow") << "a message: " << m.function << " " << m.heading << "," << m.text;
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }

@@ -31,6 +31,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/gateway/page_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(GatewayPage, ChangedHostNameGoesOutWithTheDefaultPasswordAndComesBack) {
     EXPECT_EQ(got[0], std::string("Configure: 02-00-00-00-00-0C;Password: tulka;IP = 10.77.0.4;SN = 255.255.255.0;"
                                   "GW = 0.0.0.0;DHCP = OFF;HN = newname;DNS1 = 0.0.0.0;DNS2 = 0.0.0.0;") +
                           '\0');
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_STREQ(NBD[c].HN, "newname");
     EXPECT_STREQ(GatewayName[c], "newname");
     EXPECT_STREQ(NBD[c].Password, "");  // wiped after the exchange
@@ -224,9 +225,9 @@ TEST_F(GatewayPage, WrongPasswordOrNoGatewayLeavesTheRecordAsItWas) {
     ui.answerPopupWith([](int p) { PasswordCtrl_SetAttribute(p, PwText, ATTR_PASSWORD_VAL, "wrong"); }, PwOK);
     ui.answerPanel(PnlError, 4);
     ui.commit(handle, 284);
-    ASSERT_EQ(messageLog().size(), 1u);
-    EXPECT_EQ(messageLog()[0].heading, 10);
-    EXPECT_EQ(messageLog()[0].text, 2);
+    ASSERT_EQ(kolv::test::messageLog().size(), 1u);
+    EXPECT_EQ(kolv::test::messageLog()[0].heading, 10);
+    EXPECT_EQ(kolv::test::messageLog()[0].text, 2);
     EXPECT_STREQ(NBD[a].HN, "gwA");
     EXPECT_EQ(ui.text(handle, GwHostName), "renamed");  // the page keeps what was typed
     const auto got = received(*gwA);

@@ -27,6 +27,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/gateway/page_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(GatewaySearch, FindsTheAnsweringUnitsInOrderAndTicksThem) {
     DevicesTCP[0][0] = 99;  // the old row goes
     search();
     EXPECT_EQ(row(0), (std::vector<int>{2, 7, 30}));
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(sim->requests().size(), 32u);
     EXPECT_TRUE(ticked(2) && ticked(7) && ticked(30));
     EXPECT_FALSE(ticked(3));
@@ -107,7 +108,7 @@ TEST_F(GatewaySearch, FaultsOfTheGateway) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CloseTCPConnection(AllTCPSlots);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         std::vector<std::string> args = {"--tcp", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto peer = Peer::faultPeer(args);
@@ -116,15 +117,15 @@ TEST_F(GatewaySearch, FaultsOfTheGateway) {
         const double s = search();
         EXPECT_EQ(row(0), c.found);
         if (c.timeout) {
-            ASSERT_EQ(messageLog().size(), 1u);
-            EXPECT_EQ(messageLog()[0].heading, 9);
-            EXPECT_EQ(messageLog()[0].text, 16);
+            ASSERT_EQ(kolv::test::messageLog().size(), 1u);
+            EXPECT_EQ(kolv::test::messageLog()[0].heading, 9);
+            EXPECT_EQ(kolv::test::messageLog()[0].text, 16);
             if (c.found.empty()) {
                 EXPECT_GT(s, 0.28);  // the first probe waits RecTimeout
                 EXPECT_LT(s, 2.0);
             }
         } else {
-            EXPECT_TRUE(messageLog().empty());
+            EXPECT_TRUE(kolv::test::messageLog().empty());
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace kolv::test {
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(privateNetwork()) << "run through tools/privnet.sh";
         RegisterCallbacks();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         BkgndPanel = LoadPanel(0, UirFile, PnlBackground);
         handle = LoadPanel(BkgndPanel, UirFile, PnlInterface);
         ASSERT_GT(handle, 0);
@@ -56,6 +57,8 @@ protected:
     }
 
     rt::test::Driver ui;
+
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
     testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
 };
 

@@ -4,6 +4,7 @@
 
 #include "link/TCP_Komm.h"
 #include "link_fixture.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using namespace kolvtest;
@@ -216,12 +217,12 @@ TEST_F(LinkTest, OpenErrorsShowTheirPanel) {
     } cases[] = {{COM_ERR_INVALID_PORT, 0}, {COM_ERR_NO_PORT, 0}, {COM_ERR_CANNOT_OPEN, 0},
                  {COM_ERR_UNKNOWN, 1},      {COM_ERR_PARAMETER, 1}, {COM_ERR_IO, 1}};
     for (const auto& c : cases) {
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         com.openResult = c.result;
         EXPECT_EQ(InitInterface(CommPort), 0);
         EXPECT_EQ(CommPortOpen, 0);
         EXPECT_EQ(status, c.result);
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, c.text, 0.0}})) << c.result;
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, c.text, 0.0}})) << c.result;
     }
 }
 
@@ -351,7 +352,7 @@ TEST_F(ExchangeTest, ABadCrcIsRetriedAtOnce) {
     EXPECT_EQ(DataTransmission(1, 0), 1);
     EXPECT_EQ(com.writes().size(), 2u);
     EXPECT_EQ(clock->slept(), 0.0);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(ExchangeTest, AMissingReplyIsRetriedAfterThePause) {
@@ -381,15 +382,15 @@ TEST_F(ExchangeTest, TheFourthFailureEndsTheExchange) {
     };
     for (const auto& c : cases) {
         for (int show : {1, 0}) {
-            messageLog().clear();
+            kolv::test::messageLog().clear();
             com.calls.clear();
             com.script = {std::nullopt, std::nullopt, std::nullopt, c.last && c.last->empty() ? corrupted() : c.last};
             EXPECT_EQ(DataTransmission(show, 0), 0) << c.what;
             EXPECT_EQ(com.writes().size(), 4u) << c.what;
             if (show)
-                EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, c.text, 0.0}})) << c.what;
+                EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, c.text, 0.0}})) << c.what;
             else
-                EXPECT_TRUE(messageLog().empty()) << c.what;
+                EXPECT_TRUE(kolv::test::messageLog().empty()) << c.what;
         }
     }
 }
@@ -398,14 +399,14 @@ TEST_F(ExchangeTest, AReplyOfAnotherFunctionOrByteCountCountsAsCorrupted) {
     const Bytes wrongFunction = withCRC({0x05, 0x04, 0x02, 0x12, 0x34});
     const Bytes wrongCount = withCRC({0x05, 0x03, 0x04, 0x12, 0x34});
     for (const Bytes& bad : {wrongFunction, wrongCount}) {
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         com.calls.clear();
         com.script = {bad, bad, bad, bad};
         const double before = Timer();
         EXPECT_EQ(DataTransmission(1, 0), 0);
         EXPECT_EQ(com.writes().size(), 4u);
         EXPECT_EQ(Timer(), before);  // retried at once, like a bad CRC
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 4, 0.0}}));
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 4, 0.0}}));
     }
 }
 
@@ -468,7 +469,7 @@ TEST_F(ExchangeTest, AQueueThatNeverDrainsFailsLikeAMissingReply) {
     EXPECT_EQ(DataTransmission(1, 0), 0);
     EXPECT_EQ(com.writes().size(), 4u);
     EXPECT_TRUE(com.only({"read"}).empty());
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 2, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 2, 0.0}}));
     // Each attempt gives up after twice the wire time plus one second.
     const double perAttempt = 2.0 * WireTime(8, 9600) + 1.0;
     EXPECT_LT(Timer() - before, 4 * (perAttempt + 0.01) + 3 * 0.05);
@@ -537,7 +538,7 @@ TEST_F(ProbeTest, OnlyAnExactEchoCounts) {
     }
     com.script = {withCRC(echo)};
     EXPECT_EQ(Diagnose(1, 5), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(ProbeTest, AQueueThatNeverDrainsGivesNoAnswer) {

@@ -14,6 +14,8 @@
 #include "link/Kommun.h"
 #include "link/Messages.h"
 #include "link/Telegrams.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 namespace kolvtest {
 
@@ -35,6 +37,9 @@ inline Bytes sent() { return Bytes(kolv::SendBuffer, kolv::SendBuffer + kolv::Sn
 
 class LinkTest : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     rt::ScopedFakeClock clock;
     FakeCom com;
 
@@ -46,7 +51,7 @@ protected:
         DeviceAddr = 5;
         TCPDevAddr = 1;
         status = 0;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     void TearDown() override {
         // Leave the port closed for the next test.

@@ -19,6 +19,8 @@
 #include "link/Messages.h"
 #include "link_fixture.h"
 #include "telegram_expect.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 extern char** environ;
 
@@ -140,6 +142,9 @@ private:
 // in any order.
 class PymodbusPeer : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     void SetUp() override {
         if (access("/usr/bin/python3", X_OK) == 0) peer = std::make_unique<Peer>();
         if (!peer || peer->path().empty()) GTEST_SKIP() << "pymodbus peer not available";
@@ -150,7 +155,7 @@ protected:
         RTSFlow = 0;
         RecTimeout = 500;
         DeviceAddr = 5;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
@@ -178,7 +183,7 @@ TEST_F(PymodbusPeer, EveryReadTelegramDecodesThePeersRegisters) {
         const uint32_t v = peerRegister(200 + 2 * i) | (uint32_t(peerRegister(201 + 2 * i)) << 16);
         EXPECT_EQ(std::memcmp(LoggerData + 4 * i, &v, 4), 0) << i;
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(PymodbusPeer, ConfigurationWritesLandInRegisters500To574) {
@@ -228,7 +233,7 @@ TEST_F(PymodbusPeer, BusProbe) {
 TEST_F(PymodbusPeer, AnotherAddressGetsNoReply) {
     DeviceAddr = 9;
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 2, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 2, 0.0}}));
 }
 
 }  // namespace

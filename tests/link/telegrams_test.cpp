@@ -8,6 +8,7 @@
 #include "link/TCP_Komm.h"
 #include "link_fixture.h"
 #include "telegram_expect.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using namespace kolvtest;
@@ -42,7 +43,7 @@ TEST_F(TelegramTest, EveryReadTelegramLandsInItsDestinationOnly) {
         EXPECT_EQ(((req[4] << 8) | req[5]), ReadCount(t)) << t;
         expectSame(want, snapshot(), t);
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(TelegramTest, ByteOrderOfTheEdgeValues) {
@@ -79,7 +80,7 @@ TEST_F(TelegramTest, AFailedReadChangesNothing) {
         EXPECT_EQ(Read(Lese, t, 0), 0) << t;
     }
     expectSame(before, snapshot(), -1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(TelegramTest, AReplyWithAnotherByteCountChangesNothing) {
@@ -92,14 +93,14 @@ TEST_F(TelegramTest, AReplyWithAnotherByteCountChangesNothing) {
     com.script = {bad, bad, bad, bad};
     EXPECT_EQ(Read(Lese, ReadMeters, 1), 0);
     expectSame(before, snapshot(), ReadMeters);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 4, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 4, 0.0}}));
 }
 
 TEST_F(TelegramTest, TelegramTenAndUnknownNumbersAreRefused) {
     for (int t : {int(ReadUnused10), -1, NumReadTelegrams, 1000}) EXPECT_EQ(Read(Lese, t, 1), 0) << t;
     for (int t : {-1, NumWriteTelegrams}) EXPECT_EQ(Write(Lese, t, 1, 0), 0) << t;
     EXPECT_TRUE(com.writes().empty());
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(TelegramTest, Devtype) {
@@ -279,7 +280,7 @@ TEST_F(WriteTest, AnUnansweredWriteFails) {
     com.responder = nullptr;
     EXPECT_EQ(Write(Konf, WriteConfig, 1, 0), 0);
     EXPECT_EQ(com.writes().size(), 4u);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 2, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 2, 0.0}}));
 }
 
 TEST_F(TelegramTest, ARequestStartedWhileAnotherIsPendingSendsNothing) {

@@ -31,6 +31,7 @@
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace logger_test {
 
@@ -66,7 +67,7 @@ protected:
         sim->command("logger 5 reset");
         ResetProgramState();
         RegisterCallbacks();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ASSERT_EQ(ChangeLanguage(1), 1);
         ASSERT_GT(MainPanel, 0);
         CommType = LinkRS485;
@@ -165,6 +166,7 @@ protected:
     std::optional<testutil::ScopedEnv> home, project, port;
     rt::ScopedFakeClock clk;
     rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
 };
 
 }  // namespace logger_test

@@ -15,6 +15,7 @@
 #include "link/Telegrams.h"
 #include "measure/Scaling.h"
 #include "tests/logger/logger_fixture.h"
+#include "tests/support/messages.h"
 
 namespace logger_test {
 
@@ -60,7 +61,7 @@ TEST_F(LoggerTest, LoggerCommandOpensTheWindowOrAsks) {
         Setup(c.logger);
         if (c.silent) sim->command("silent 5 on");
         sim->clearLog();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         if (c.silent) ui.answerPanel(PnlError, 4);
         if (c.answer >= 0) ui.answerPanel(PnlWarning, c.answer ? 4 : 5);
         ASSERT_TRUE(ui.chooseMenu(menuHandle, c.item));
@@ -422,9 +423,9 @@ TEST_F(LoggerTest, RefusedFileChangesNothing) {
     ui.answerPanel(PnlError, 4);
     ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuOpen));
     EXPECT_EQ(ui.pendingSteps(), 0u);
-    const auto msgs = messageLog();
+    const auto msgs = kolv::test::messageLog();
     EXPECT_TRUE(std::any_of(msgs.begin(), msgs.end(),
-                            [](const MessageCall& m) { return m.function == "Error" && m.heading == 3 && m.text == 6; }));
+                            [](const kolv::test::MessageCall& m) { return m.function == "Error" && m.heading == 3 && m.text == 6; }));
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(Logsrc, &Dev);
     EXPECT_EQ(File.FileLine1, fileBefore.FileLine1);
@@ -500,12 +501,12 @@ TEST_F(LoggerTest, FourthFailedAttemptKeepsTheRowsRead) {
     CloseInterface();
     port.emplace("KOLVDESK_COM1", peer->ptyPath().c_str());
     ASSERT_EQ(InitInterface(CommPort), 1);
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     ui.answerPanel(PnlError, 4);
     ASSERT_TRUE(ui.chooseMenu(menuHandle, LogMenuRead));
     EXPECT_EQ(ui.pendingSteps(), 0u);
     int errors = 0;
-    for (const auto& m : messageLog()) errors += m.function == "Error";
+    for (const auto& m : kolv::test::messageLog()) errors += m.function == "Error";
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(Rows().size(), 60u);
     EXPECT_EQ(Dev.NumRecords, 60);

@@ -11,6 +11,7 @@
 #include "runtime/clock.h"
 #include "runtime/ui/resources.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 #include "runtime/ui/userint.h"
 #include "tests/support/meter_record.h"
 
@@ -32,6 +33,7 @@ class MainPanelTest : public ::testing::Test {
 protected:
     rt::ScopedFakeClock clock;
     rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
     int p = 0;
 
     // Callbacks are registered before the panel loads so its names bind.

@@ -17,6 +17,7 @@
 #include "panel_fixture.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         kolvtest::MainPanelTest::SetUp();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         CommType = LinkGateway;
         TCPPort = sim->port();
         kolv::test::SetGatewayHost(GatewayIndex, sim->host());
@@ -104,11 +105,11 @@ TEST_F(PopupsSim, BrightnessIsWrittenAtOnceAndAFailedWriteRestoresIt) {
 
     // The meter stops answering: error panel, old byte and slider back.
     command("silent 1 on");
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     ui.answerPanel(PnlError, ErrorOk);
     ASSERT_TRUE(ui.commit(handle, 2, 1));
     EXPECT_EQ(ui.pendingSteps(), 0u);  // the error panel was shown and answered
-    EXPECT_FALSE(messageLog().empty());
+    EXPECT_FALSE(kolv::test::messageLog().empty());
     EXPECT_EQ(Lese.Display(), 0x3C);
     EXPECT_EQ(ui.intVal(handle, 2), 12);
     EXPECT_EQ(ui.topPopup(), handle);  // the popup stays open
@@ -127,7 +128,7 @@ TEST_F(PopupsSim, BrightnessPopupNotOpenedWhenTheReadFails) {
     EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(ui.topPopup(), 0);
-    EXPECT_FALSE(messageLog().empty());
+    EXPECT_FALSE(kolv::test::messageLog().empty());
 }
 
 TEST_F(PopupsSim, VersionPopupShowsTheDeviceVersions) {
@@ -180,7 +181,7 @@ TEST_F(PopupsSim, ConfigurationEditedOnThePanelReachesTheMeter) {
     CmSendConfig(0, 0, nullptr, p);
     EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_EQ(ui.topPopup(), 0);
-    for (const auto& m : messageLog()) EXPECT_NE(m.function, "Error") << m.heading << " " << m.text;
+    for (const auto& m : kolv::test::messageLog()) EXPECT_NE(m.function, "Error") << m.heading << " " << m.text;
 
     auto regs = registers(500, 70);
     EXPECT_EQ(regs[537] & 0xFF, 3);                           // 537 low: network type

@@ -37,6 +37,55 @@ struct Shown { int id; QRect r; std::string what; };
 
 using kolv::test::contentRect;
 
+// Every shown text or field lies inside the panel, none on another, no
+// button text or ring item is cut, and a control that reaches into a group
+// box lies wholly inside its frame.
+void CheckLayout(QWidget* panel, const std::string& where) {
+    std::vector<Shown> shown;
+    for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        const QRect r = contentRect(w);
+        if (r.isEmpty()) continue;
+        std::string what = w->metaObject()->className();
+        if (auto* l = qobject_cast<QLabel*>(w)) what += " \"" + l->text().toStdString() + "\"";
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            what += " \"" + b->text().toStdString() + "\"";
+            EXPECT_LE(b->sizeHint().width(), b->width()) << where << ": cut " << what;
+        }
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(c->itemText(i)) + 24, c->width())
+                    << where << ": cut item \"" << c->itemText(i).toStdString() << "\"";
+        }
+        EXPECT_TRUE(panel->rect().contains(r)) << where << ": outside " << what;
+        shown.push_back({0, r, what});
+    }
+    // A control that reaches into a group box lies wholly inside
+    // its frame (the output measurand rings sat on its border).
+    for (QWidget* box : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* frame = qobject_cast<QLabel*>(box);
+        if (!box->isVisible() || !frame || !(frame->frameShape() & QFrame::Box)) continue;
+        const int fw = frame->frameWidth();
+        const QRect inner = box->geometry().adjusted(fw, fw, -fw, -fw);
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* other = qobject_cast<QLabel*>(w);
+            if (w == box || !w->isVisible() || (other && other->frameShape() & QFrame::Box)) continue;
+            const QRect r = other ? contentRect(w) : w->geometry();
+            if (r.isEmpty() || !r.intersects(box->geometry())) continue;
+            std::string what = w->metaObject()->className();
+            if (other) what += " \"" + other->text().toStdString() + "\"";
+            what += " at (" + std::to_string(r.left()) + "," + std::to_string(r.top()) + ")-(" +
+                    std::to_string(r.right()) + "," + std::to_string(r.bottom()) + ")";
+            EXPECT_TRUE(inner.contains(r)) << where << ": " << what << " sticks out of the group box \""
+                                           << frame->text().toStdString() << "\"";
+        }
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].r.intersects(shown[j].r))
+                << where << ": " << shown[i].what << " and " << shown[j].what;
+}
+
 class MainPanelView : public ::testing::Test {
 protected:
     int p = 0;
@@ -78,29 +127,7 @@ TEST_F(MainPanelView, NoTextIsCutAndNothingOverlaps) {
                 ASSERT_NE(panel, nullptr);
                 const std::string where = std::string(lang) + " model " + std::to_string(devType) + " type " +
                                           std::to_string(type);
-                std::vector<Shown> shown;
-                for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                    if (!w->isVisible()) continue;
-                    const QRect r = contentRect(w);
-                    if (r.isEmpty()) continue;
-                    std::string what = w->metaObject()->className();
-                    if (auto* l = qobject_cast<QLabel*>(w)) what += " \"" + l->text().toStdString() + "\"";
-                    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-                        what += " \"" + b->text().toStdString() + "\"";
-                        EXPECT_LE(b->sizeHint().width(), b->width()) << where << ": cut " << what;
-                    }
-                    if (auto* c = qobject_cast<QComboBox*>(w)) {
-                        for (int i = 0; i < c->count(); ++i)
-                            EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(c->itemText(i)) + 24, c->width())
-                                << where << ": cut item \"" << c->itemText(i).toStdString() << "\"";
-                    }
-                    EXPECT_TRUE(panel->rect().contains(r)) << where << ": outside " << what;
-                    shown.push_back({0, r, what});
-                }
-                for (size_t i = 0; i < shown.size(); ++i)
-                    for (size_t j = i + 1; j < shown.size(); ++j)
-                        EXPECT_FALSE(shown[i].r.intersects(shown[j].r))
-                            << where << ": " << shown[i].what << " and " << shown[j].what;
+                CheckLayout(panel, where);
                 if (xvfb && (std::string(lang).find("deu") != std::string::npos ||
                              std::string(lang).find("eng") != std::string::npos)) {
                     QScreen* screen = QGuiApplication::primaryScreen();
@@ -114,6 +141,21 @@ TEST_F(MainPanelView, NoTextIsCutAndNothingOverlaps) {
                 }
             }
         DiscardPanel(p);
+    }
+}
+
+// The brightness popup in every language: its LED label ("Schreiben",
+// "Schrijven", "Écriture") fits beside the LED.
+TEST_F(MainPanelView, BrightnessPopupFitsInEveryLanguage) {
+    for (const char* lang : {"lang/kolvdeu.lwl", "lang/kolveng.lwl", "lang/kolvned.lwl", "lang/kolvfra.lwl"}) {
+        int popup = 0;
+        ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 5, lang, &popup), 0) << rt::lastResourceError();
+        DisplayPanel(popup);
+        QCoreApplication::processEvents();
+        QWidget* panel = rt::qt::panelWidget(popup);
+        ASSERT_NE(panel, nullptr);
+        CheckLayout(panel, std::string(lang) + " brightness");
+        DiscardPanel(popup);
     }
 }
 

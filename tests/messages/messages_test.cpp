@@ -17,11 +17,11 @@
 #include "runtime/ui/testdriver.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/messages.h"
 
 namespace {
 
-using kolv::MessageCall;
-using kolv::messageLog;
+using kolv::test::MessageCall;
 
 const char* const kLanguages[] = {"lang\\kolvdeu.lwl", "lang\\kolveng.lwl", "lang\\kolvned.lwl", "lang\\kolvfra.lwl"};
 
@@ -41,11 +41,12 @@ class Messages : public ::testing::Test {
 public:
     rt::ScopedFakeClock clock;
     rt::test::Driver ui;
+    kolv::test::MessageLog log{ui};
     int mainPanel = 0;
 
     void SetUp() override {
         kolv::ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         kolv::pHandle = 0;
         kolv::MessageLanguageFile = "lang\\kolveng.lwl";
         mainPanel = NewPanel(0, "Main", 0, 0, 600, 800);
@@ -89,12 +90,12 @@ TEST_F(Messages, WarnungIsYesOnlyForButton4) {
         {"Escape", [](Messages& t) { t.whenUp(29, [&t](int p) { t.ui.key(p, 0, VAL_ESC_VKEY); }); }, 0},
     };
     for (const auto& c : cases) {
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         c.answer(*this);
         EXPECT_EQ(kolv::Warnung(3, 3), c.result) << c.how;
         EXPECT_EQ(ui.topPopup(), 0) << c.how;
         expectNoMessagePanels();
-        EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Warnung", 3, 3, 0.0}})) << c.how;
+        EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Warnung", 3, 3, 0.0}})) << c.how;
     }
 }
 
@@ -122,8 +123,8 @@ TEST_F(Messages, ErrorIsAnsweredByOkTheCloseBoxOrEscape) {
     EXPECT_EQ(kolv::Error(0, 2), 1);
     whenUp(7, [this](int p) { ui.key(p, 0, VAL_ESC_VKEY); });
     EXPECT_EQ(kolv::Error(8, 11), 1);
-    EXPECT_EQ(messageLog(),
-              (std::vector<MessageCall>{{"Error", 8, 11, 0.0}, {"Error", 0, 2, 0.0}, {"Error", 8, 11, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{
+                                            {"Error", 8, 11, 0.0}, {"Error", 0, 2, 0.0}, {"Error", 8, 11, 0.0}}));
     EXPECT_EQ(ui.topPopup(), 0);
     expectNoMessagePanels();
 }
@@ -175,7 +176,7 @@ TEST_F(Messages, NestedQuestionTakesOnlyItsOwnAnswers) {
     ui.answerPanel(7, 4);
     EXPECT_EQ(kolv::Error(2, 5), 1);
     EXPECT_EQ(nestedAnswer, 1);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 2, 5, 0.0}, {"Warnung", 1, 1, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 2, 5, 0.0}, {"Warnung", 1, 1, 0.0}}));
     EXPECT_EQ(ui.topPopup(), 0);
     expectNoMessagePanels();
 }
@@ -237,7 +238,7 @@ TEST_F(Messages, ProgressOpenSetCloseOpenLeavesOneFreshPanel) {
     for (int p : rt::ui::panels()) progressPanels += resourceIdOf(p) == 28;
     EXPECT_EQ(progressPanels, 1);
     kolv::TransferWindow(1, 0, 0.0);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"TransferWindow", 0, 0, 0.0},
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"TransferWindow", 0, 0, 0.0},
                                                      {"TransferWindow", 2, 0, 60.0},
                                                      {"TransferWindow", 1, 0, 0.0},
                                                      {"TransferWindow", 0, 0, 0.0},
@@ -377,18 +378,27 @@ TEST_F(Messages, TheLanguageChangesTheTextWithoutAnyOtherChange) {
     EXPECT_NE(de.text, fr.text);
 }
 
-// ---- nobody to answer ------------------------------------------------------------
+// ---- the answers of the test support ----------------------------------------------
 
-TEST(MessagesHeadless, WithNobodyToAnswerNothingWaits) {
+// What the link tests rely on: the message panels are shown and answered as a
+// user who confirms every error and declines every question, and each is
+// logged with the message it showed.
+TEST(MessagesAnsweredByDefault, ErrorsConfirmedQuestionsDeclined) {
     rt::ScopedFakeClock clock;
-    rt::ui::resetAll();
-    messageLog().clear();
+    rt::test::Driver ui;
+    kolv::test::MessageLog log{ui, kolv::test::AnswerByDefault};
+    kolv::ResetProgramState();
+    kolv::MessageLanguageFile = "lang\\kolveng.lwl";
+    const int main = NewPanel(0, "Main", 0, 0, 600, 800);
+    DisplayPanel(main);
     EXPECT_EQ(kolv::Error(0, 2), 1);
-    EXPECT_EQ(kolv::Warnung(0, 0), 0);
+    EXPECT_EQ(kolv::Warnung(4, 4), 0);
     EXPECT_EQ(kolv::Logger_Warnung(), kolv::LoggerWarnCancel);
     EXPECT_EQ(rt::ui::topPopup(), 0);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{
-                                {"Error", 0, 2, 0.0}, {"Warnung", 0, 0, 0.0}, {"Logger_Warnung", 0, 0, 0.0}}));
+    for (int p : rt::ui::panels()) EXPECT_EQ(p, main) << "a message panel was left loaded";
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{
+                                {"Error", 0, 2, 0.0}, {"Warnung", 4, 4, 0.0}, {"Logger_Warnung", 0, 0, 0.0}}));
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 }  // namespace

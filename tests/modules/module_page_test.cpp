@@ -33,6 +33,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/gateway/page_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(ModulePage, ChangeReachesThatModuleOnlyAndCountsOnItsAnswer) {
     ui.commit(handle, OsIP, "10.77.0.5");
     ui.commit(handle, OsName, "My Box 2  ");
     save();
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     const auto got = received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], "02A9C4E60002 00 0a4d0005 ffffff00 0a4d0001 My Box 2" + std::string(24, ' '));
@@ -208,19 +209,19 @@ TEST_F(ModulePage, NoAnswerOrAnAnswerFromAnotherModuleLeavesRecordAndCopies) {
     for (const char* fault : {"silent", "othermac", "junk 6"}) {
         SCOPED_TRACE(fault);
         sim->command(std::string("module fault 1 ") + fault);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ui.commit(handle, OsIP, "10.77.0.6");
         ui.answerPanel(PnlError, 4);
         EXPECT_EQ(ui.commit(handle, IfSaveNet).swallowed, std::strcmp(fault, "junk 6") != 0);
         if (!std::strcmp(fault, "junk 6")) {
             // Junk before the right answer does not hide it.
-            EXPECT_TRUE(messageLog().empty());
+            EXPECT_TRUE(kolv::test::messageLog().empty());
             EXPECT_STREQ(OstraDev[b].IP, "10.77.0.6");
             break;
         }
-        ASSERT_EQ(messageLog().size(), 1u);
-        EXPECT_EQ(messageLog()[0].heading, 10);
-        EXPECT_EQ(messageLog()[0].text, 2);
+        ASSERT_EQ(kolv::test::messageLog().size(), 1u);
+        EXPECT_EQ(kolv::test::messageLog()[0].heading, 10);
+        EXPECT_EQ(kolv::test::messageLog()[0].text, 2);
         EXPECT_EQ(std::memcmp(&OstraDev[b], &before, sizeof before), 0);
         EXPECT_STREQ(IPOstra[b], "10.77.0.4");
         EXPECT_EQ(ui.text(handle, OsIP), "10.77.0.6");  // the page keeps what was typed
@@ -237,7 +238,7 @@ TEST_F(ModulePage, DhcpChangeWaitsFiveSecondsRescansAndKeepsTheModuleShown) {
     ui.commit(handle, OsDhcpOff, 0);
     SetCtrlVal(handle, OsDhcpOn, 1);  // the pair as the DHCP callback keeps it
     save();
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_GE(Timer() - t0, 5.0);
     const auto mods = modules();
     EXPECT_EQ(mods[1]["DHCP"], "01");
@@ -268,8 +269,8 @@ TEST_F(ModulePage, MacEntryRefusesBadTextsAndAddsAModuleWithTheDefaults) {
     }
     ui.answerPopupWith([](int p) { SetCtrlVal(p, MacText, "02-A9-C4-E6-00-09"); }, MacOK);
     EXPECT_EQ(CmAddOstrabox(), 1);
-    ASSERT_EQ(messageLog().size(), 4u);
-    for (const auto& m : messageLog()) EXPECT_EQ((std::pair{m.heading, m.text}), (std::pair{14, 20}));
+    ASSERT_EQ(kolv::test::messageLog().size(), 4u);
+    for (const auto& m : kolv::test::messageLog()) EXPECT_EQ((std::pair{m.heading, m.text}), (std::pair{14, 20}));
     ASSERT_EQ(NumOstra, n + 1);
     const OstraboxRecord& r = OstraDev[n];
     EXPECT_STREQ(r.MAC, "02-A9-C4-E6-00-09");
@@ -326,13 +327,13 @@ TEST_F(ModulePage, WebPageOpensTheShownModulesAddressOnly) {
     const int a = indexOfMAC(MacA);
     ui.clickTreeItem(handle, OsTree, a);
     ui.chooseCtxMenu(handle, OsTree, CtrlMenuItems[0]);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 
     ui.clickTreeItem(handle, OsTree, 0);
     ui.answerPanel(PnlError, 4);
     ui.chooseCtxMenu(handle, OsTree, CtrlMenuItems[0]);
-    ASSERT_EQ(messageLog().size(), 1u);
-    EXPECT_EQ((std::pair{messageLog()[0].heading, messageLog()[0].text}), (std::pair{11, 17}));
+    ASSERT_EQ(kolv::test::messageLog().size(), 1u);
+    EXPECT_EQ((std::pair{kolv::test::messageLog()[0].heading, kolv::test::messageLog()[0].text}), (std::pair{11, 17}));
     for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -15,6 +15,7 @@
 #include "tests/network/page_fixture.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -163,7 +164,7 @@ TEST_F(BusSearch, OnlyTheFirstAddressGetsASecondProbe) {
 TEST_F(BusSearch, PortThatCannotOpenChangesNothing) {
     testutil::TempDir none;
     com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", none.file("no-such-tty").c_str());
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     std::string before;
     then([&] {
         BusLink();
@@ -181,7 +182,7 @@ TEST_F(BusSearch, PortThatCannotOpenChangesNothing) {
     ui.answerPanel(PnlError, 4);
     run();
     bool shown = false;
-    for (const auto& m : messageLog()) shown |= m.function == "Error" && m.heading == 0 && m.text == 0;
+    for (const auto& m : kolv::test::messageLog()) shown |= m.function == "Error" && m.heading == 0 && m.text == 0;
     EXPECT_TRUE(shown) << "Error (0,0)";
     EXPECT_EQ(Devices485[0], 9);
     EXPECT_EQ(Devices485[1], 30);

@@ -19,6 +19,7 @@
 #include "link/Telegrams.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 namespace rings_test {
 
@@ -91,7 +92,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ui.maxIdle = 60.0;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
     }
     void TearDown() override { rt::clearCallbackRegistry(); }
 
@@ -121,7 +122,7 @@ protected:
             ADD_FAILURE() << e.what();
         }
         EXPECT_EQ(code, 0);
-        for (const auto& m : messageLog())
+        for (const auto& m : kolv::test::messageLog())
             ADD_FAILURE() << "a message: " << m.function << " " << m.heading << "," << m.text;
         EXPECT_EQ(ui.unexpectedDialogs(), 0);
     }

@@ -27,6 +27,7 @@
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -49,7 +50,7 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure()) return;
         UsePeer(*sim);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         sim->command("release 1");
         ModifiedOutputs[0] = ModifiedOutputs[1] = 0;
     }
@@ -88,7 +89,7 @@ TEST_F(SimulationTest, SwitchesSendTheStatusWords) {
     SetOutputs(0x80, 0x80);  // both outputs without function: nothing to free
     CmSimulation(0, 21, nullptr, 0);
     ASSERT_GT(simdisp, 0);
-    for (const MessageCall& m : messageLog()) EXPECT_NE(m.function, "Warnung");
+    for (const kolv::test::MessageCall& m : kolv::test::messageLog()) EXPECT_NE(m.function, "Warnung");
     EXPECT_TRUE(Writes(538).empty());
     EXPECT_FALSE(ui.visible(MainPanel));
     int toolbarShown = 1;
@@ -135,7 +136,7 @@ TEST_F(SimulationTest, FailedSwitchWriteLeavesTheSwitchesAsSet) {
     EXPECT_EQ(ui.intVal(simdisp, SimOut1Off), 0);
     EXPECT_EQ(DevStatus, 0x2100);
     bool shown = false;
-    for (const MessageCall& m : messageLog()) shown |= m.function == "Error";
+    for (const kolv::test::MessageCall& m : kolv::test::messageLog()) shown |= m.function == "Error";
     EXPECT_TRUE(shown);
     ui.commit(simdisp, SimClose);
     EXPECT_EQ(simdisp, 0);

@@ -3,6 +3,9 @@
 // that cannot be loaded.
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <map>
 
 #include "app/AboutDialog.h"
@@ -397,6 +400,26 @@ TEST_F(AboutTest, AClickHidesItAKeyPressDoesNot) {
     then([&] {
         EXPECT_FALSE(ui.visible(AboutHandle));
         EXPECT_TRUE(ui.exists(AboutHandle)) << "loaded once, never discarded";
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+// The About box names the program's version (the project's, from the
+// resource) and has no close box: a click is what closes it.
+TEST_F(AboutTest, ShowsTheProgramsVersionAndHasNoCloseBox) {
+    std::ifstream cmake(KOLV_SOURCE_DIR "/CMakeLists.txt");
+    const std::string top((std::istreambuf_iterator<char>(cmake)), std::istreambuf_iterator<char>());
+    const auto at = top.find(" VERSION ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string version = top.substr(at + 9, top.find_first_of(" )", at + 9) - at - 9);
+    then([&] {
+        const rt::ui::Panel* p = rt::ui::panel(AboutHandle);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->closeBox);
+        bool named = false;
+        for (const auto& c : p->controls) named |= ui.text(AboutHandle, c->id) == "Version " + version;
+        EXPECT_TRUE(named) << "no text \"Version " << version << "\" in the About box";
+        ui.chooseMenuOn(BkgndPanel, 14);
     });
     EXPECT_EQ(run(), 0);
 }

@@ -19,6 +19,7 @@
 #include "runtime/ui/loop.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 #include "tests/runtime/test_util.h"
 
 namespace startup_test {
@@ -129,6 +130,7 @@ protected:
     std::unique_ptr<testutil::ScopedEnv> homeEnv, projectEnv;
     rt::ScopedFakeClock clk;
     rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
 };
 
 }  // namespace startup_test

@@ -21,6 +21,7 @@
 #include "runtime/clock.h"
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 
@@ -107,6 +108,7 @@ protected:
     std::optional<testutil::ScopedEnv> home, project;
     rt::ScopedFakeClock clock;
     rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
 };
 
 }  // namespace kolv::test

@@ -18,6 +18,8 @@
 #include "link/Telegrams.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/support/tcp_hosts.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -100,9 +102,12 @@ int refusedPort() {
 
 class TcpConnectErrors : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     void SetUp() override {
         ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         kolv::test::SetAllGatewayHosts("127.0.0.1");  // the modules have no address
         GatewayIndex = 3;
         OstraIndex = 4;
@@ -113,8 +118,8 @@ protected:
         CloseTCPConnection(AllTCPSlots);
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
     }
-    static std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
-        std::vector<MessageCall> v;
+    static std::vector<kolv::test::MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
+        std::vector<kolv::test::MessageCall> v;
         for (auto [h, t] : l) v.push_back({"Error", h, t, 0.0});
         return v;
     }
@@ -125,19 +130,19 @@ TEST_F(TcpConnectErrors, AFailedConnectShowsItsPanelAlwaysAndWritesNothing) {
     // Live windows pass showErrors 0; the connect error is shown all the same,
     // and the exchange ends at once without a write error on top.
     EXPECT_EQ(Read(Lese, ReadMeasurands, 0), 0);
-    EXPECT_EQ(messageLog(), errors({{8, 11}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 11}}));
     EXPECT_EQ(TCP_Connection[3], 0);
 
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     CommType = LinkOstrabox;  // no host for the module
     EXPECT_EQ(InitInterface(CommPort), 0);
     EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 0);
-    EXPECT_EQ(messageLog(), errors({{8, 2}, {8, 2}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 2}, {8, 2}}));
 }
 
 TEST_F(TcpConnectErrors, ASelectionOutsideTheTableIsAConnectError) {
     for (int index : {-1, 256, 100000}) {
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         CommType = LinkGateway;
         GatewayIndex = index;
         EXPECT_EQ(InitTCPConnection(), 0);
@@ -145,7 +150,7 @@ TEST_F(TcpConnectErrors, ASelectionOutsideTheTableIsAConnectError) {
         OstraIndex = index;
         SndLen = RecLen = 12;
         EXPECT_EQ(TCPDataTransmission(1, 0), 0);
-        EXPECT_EQ(messageLog(), errors({{8, 11}, {8, 2}})) << index;
+        EXPECT_EQ(kolv::test::messageLog(), errors({{8, 11}, {8, 2}})) << index;
     }
 }
 
@@ -153,9 +158,9 @@ TEST_F(TcpConnectErrors, SendingOnAClosedSlotWritesNothing) {
     CommType = LinkGateway;
     SndLen = 12;
     EXPECT_LT(SendTCPRequest(0), 0);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_LT(SendTCPRequest(1), 0);
-    EXPECT_EQ(messageLog(), errors({{8, 13}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 13}}));
     EXPECT_EQ(CloseTCPConnection(AllTCPSlots), 1);
     EXPECT_EQ(CloseTCPConnection(-5), 1);
     EXPECT_EQ(CloseTCPConnection(258), 1);

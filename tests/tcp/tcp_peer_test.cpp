@@ -24,6 +24,8 @@
 #include "runtime/tcp/tcp.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -36,8 +38,8 @@ void UsePeerHost(const std::string& host) {
     kolv::test::SetAllModuleHosts(host);
 }
 
-std::vector<MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
-    std::vector<MessageCall> v;
+std::vector<kolv::test::MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
+    std::vector<kolv::test::MessageCall> v;
     for (auto [h, t] : l) v.push_back({"Error", h, t, 0.0});
     return v;
 }
@@ -52,12 +54,15 @@ float peerFloat(int firstRegister) {
 
 class TcpPeer : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     std::unique_ptr<Peer> peer;
     static constexpr int Slot = 3;
 
     void SetUp() override {
         ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         CommType = LinkGateway;
         GatewayIndex = Slot;
         TCPDevAddr = 5;
@@ -97,13 +102,13 @@ protected:
 TEST_F(TcpPeer, ExceptionTargetFailedIsShownAndKeepsTheConnection) {
     start({"--fault", "exception", "--code", "0x0B"});
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
-    EXPECT_EQ(messageLog(), errors({{10, 2}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{10, 2}}));
     EXPECT_EQ(TCP_Connection[Slot], 1);
     EXPECT_EQ(received().size(), 1u) << "no re-send on 0x0B";
 
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     EXPECT_EQ(Read(Lese, ReadMeasurands, 0), 0);  // without the flag: nothing shown
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 
     ASSERT_TRUE(fault("normal"));
     Measurands[0] = 0;
@@ -119,23 +124,23 @@ TEST_F(TcpPeer, AnotherExceptionRunsIntoTheTimeOutAndCloses) {
     const double waited = Timer() - t0;
     EXPECT_GE(waited, 2.0);
     EXPECT_LT(waited, 2.6);
-    EXPECT_EQ(messageLog(), errors({{9, 16}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{9, 16}}));
     EXPECT_EQ(TCP_Connection[Slot], 0);
     EXPECT_EQ(rt::tcpOpenConnections(), 0);
     EXPECT_EQ(received().size(), 1u);
 
     // The next request connects anew.
     ASSERT_TRUE(fault("normal"));
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(connections(), 2u);
 }
 
 TEST_F(TcpPeer, ThreeRepliesOfAnotherUnitGiveThreeSendsAndClose) {
     start({"--fault", "wrongunit"});
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
-    EXPECT_EQ(messageLog(), errors({{8, 14}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 14}}));
     const auto rx = received();
     ASSERT_EQ(rx.size(), 3u);
     for (auto& e : rx) EXPECT_EQ(e["data"], "000000000006050300630042");
@@ -146,7 +151,7 @@ TEST_F(TcpPeer, ThreeRepliesOfAnotherUnitGiveThreeSendsAndClose) {
 TEST_F(TcpPeer, AWrongUnitReplyIsSentAgainAndTheThirdSendMaySucceed) {
     start({"--fault", "wrongunit", "--count", "2"});
     EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(received().size(), 3u);
     EXPECT_EQ(TCP_Connection[Slot], 1);
 }
@@ -156,13 +161,13 @@ TEST_F(TcpPeer, ACloseWhilePendingGivesNothingShownAndTheNextRequestReconnects) 
     const double t0 = Timer();
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
     EXPECT_LT(Timer() - t0, 1.5) << "ends with the close, not the time-out";
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(DataAvailable, ReplyDisconnected);
     EXPECT_EQ(TCP_Connection[Slot], 0);
     EXPECT_EQ(rt::tcpOpenConnections(), 0) << "the peer's close frees the connection";
 
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(connections(), 2u);
 }
 
@@ -174,7 +179,7 @@ TEST_F(TcpPeer, APeerGoneBetweenRequestsIsNoticedBeforeSending) {
     const double t0 = Timer();
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
     EXPECT_LT(Timer() - t0, 1.0) << "no wait for a reply on a dead connection";
-    EXPECT_EQ(messageLog(), errors({{8, 11}})) << "it connects anew, and that fails";
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 11}})) << "it connects anew, and that fails";
     EXPECT_EQ(TCP_Connection[Slot], 0);
 }
 
@@ -189,7 +194,7 @@ TEST_P(TcpSplit, AReplyInSegmentsIsCollectedWhole) {
            std::to_string(GetParam().gap)});
     std::memset(Measurands, 0, sizeof Measurands);
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(received().size(), 1u);
     for (int i = 0; i < 33; ++i) EXPECT_EQ(Measurands[i], peerFloat(100 + 2 * i)) << i;
     // A write reply (12 bytes) split as well.
@@ -223,7 +228,7 @@ TEST_F(TcpPeer, ADelayedReplyWithinTheWaitIsAccepted) {
     const double t0 = Timer();
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
     EXPECT_GE(Timer() - t0, 1.1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 // A live window's timer ticks inside the wait and tries to start requests
@@ -260,7 +265,7 @@ TEST_F(TcpPeer, ATimerTickDuringTheWaitStartsNoSecondRequest) {
     EXPECT_EQ(count.results, 0) << "each nested Read and Write returned 0 at once";
     EXPECT_EQ(count.pendingSeen, count.ticks) << "every tick saw the request pending";
     EXPECT_FALSE(RequestPending()) << "and nothing is pending once the reply is in";
-    EXPECT_TRUE(messageLog().empty()) << "and showed nothing";
+    EXPECT_TRUE(kolv::test::messageLog().empty()) << "and showed nothing";
     EXPECT_EQ(received().size(), 1u) << "and sent nothing";
     ASSERT_TRUE(fault("normal"));
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);  // the link is free again
@@ -320,7 +325,7 @@ TEST_F(TcpPeer, AConnectionClosedByACallbackDuringTheWaitEndsTheRequestQuietly) 
     EXPECT_LT(Timer() - t0, 0.8) << "no wait for a reply that cannot come";
     DiscardPanel(panel);
     EXPECT_EQ(ticks, 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(rt::tcpOpenConnections(), 0);
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
     EXPECT_EQ(connections(), 2u);
@@ -332,7 +337,7 @@ TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
     UsePeerHost(peer->host());
     TCPPort = peer->port();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(Lese, ReadMeasurands, 1), 1) << i;
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     bool ok = false;
     EXPECT_EQ(peer->command("requests", &ok), "5") << "no re-send caused by a stray frame";
 }
@@ -347,7 +352,7 @@ TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {
     CommType = LinkOstrabox;
     OstraIndex = 7;
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
-    EXPECT_EQ(messageLog(), errors({{8, 14}}));
+    EXPECT_EQ(kolv::test::messageLog(), errors({{8, 14}}));
     EXPECT_EQ(TCP_Connection[7], 0);
     // (The peer's control channel is on 127.0.0.1 only, so its log is out of reach here.)
 }
@@ -362,6 +367,6 @@ TEST_F(TcpPeer, APeerThatFloodsCannotHoldTheRequest) {
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(took, 6.0) << "the request ended while the peer still flooded";
-    EXPECT_FALSE(messageLog().empty()) << "and the failure was shown";
+    EXPECT_FALSE(kolv::test::messageLog().empty()) << "and the failure was shown";
     EXPECT_EQ(rt::tcpOpenConnections(), 0) << "and the connection closed";
 }

@@ -23,6 +23,8 @@
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ using kolv::test::Peer;
 
 class TcpSimulator : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     static inline std::unique_ptr<Peer> sim;
 
     static void SetUpTestSuite() {
@@ -43,7 +48,7 @@ protected:
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         const std::string simHost = sim->host();
         ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         CommType = LinkGateway;
         TCPPort = sim->port();
         kolv::test::SetGatewayHost(GatewayIndex, simHost);
@@ -82,7 +87,7 @@ TEST_F(TcpSimulator, EveryReadTelegramDecodesWhatTheMeterHolds) {
         ASSERT_EQ(Read(Lese, t, 1), 1);
         kolvtest::expectSame(want, kolvtest::snapshot(), t);
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     // One connection for all of them, each request exactly as framed.
     std::set<std::string> peers;
     for (auto& e : requests()) peers.insert(e["peer"].get<std::string>());
@@ -123,7 +128,7 @@ TEST_F(TcpSimulator, EveryWriteTelegramReachesTheMeter) {
         EXPECT_EQ(last["reg"], ((Stel[t][0] << 8) | Stel[t][1]) + 1);
         EXPECT_EQ(last["count"], Stel[t][3]);
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     // The logger reset really reached the logger.
     ASSERT_EQ(Read(Lese, ReadLogStatus, 1), 1);
 }
@@ -145,7 +150,7 @@ TEST_F(TcpSimulator, EachUnitBehindTheGatewayAnswersForItselfAndAnAbsentOneIsRep
 
     TCPDevAddr = 7;  // nobody there: the gateway answers 0x0B
     EXPECT_EQ(Read(Lese, ReadMeasurands, 1), 0);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 10, 2, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 10, 2, 0.0}}));
     EXPECT_EQ(TCP_Connection[0], 1);
     TCPDevAddr = 5;
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
@@ -179,12 +184,14 @@ TEST_F(TcpSimulator, TheDeviceProbeRecordsTheUnitsThatAnswer) {
 // 502, so it listens on 127.0.0.x:502 of its own (needs the right to bind
 // port 502; its control channel is then out of the fixture's reach).
 TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     const std::string host = "127.0.98." + std::to_string(2 + getpid() % 250);
     auto module = Peer::simulator({"--ostrabox", "502", "--http-port", "0", "--host", host, "--unit", "7", "--freeze"},
                                   std::chrono::milliseconds(8000));
     if (!module->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << module->error();
     ResetProgramState();
-    messageLog().clear();
+    kolv::test::messageLog().clear();
     CommType = LinkOstrabox;
     OstraIndex = 12;
     kolv::test::SetModuleHost(OstraIndex, host);
@@ -196,11 +203,11 @@ TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
     EXPECT_EQ(Lese.DevType(), 1);
     EXPECT_EQ(Read(Lese, ReadMeasurandsExt, 1), 1);
     EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 1);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 
     TCPDevAddr = 8;  // not the meter's address: the module refuses the write with 0x0B
     EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 0);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 10, 2, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 10, 2, 0.0}}));
     EXPECT_EQ(TCP_Connection[12], 1);
 
     CloseTCPConnection(AllTCPSlots);

@@ -91,6 +91,25 @@ TEST_F(GraphPicture, DenseCurvesLookAsEveryPointDrawn) {
     }
 }
 
+TEST_F(GraphPicture, BarsNarrowerThanAPixelKeepTheirColour) {
+    std::vector<double> x, y;
+    for (int k = 0; k < 8641; ++k) x.push_back(k), y.push_back(100 + k % 50);
+    SetAxisRange(panel, graph, VAL_MANUAL, 0, 8640, VAL_MANUAL, 0, 200);
+    for (int c = 1; c <= 3; ++c) SetGraphCursor(panel, graph, c, -10, -10);  // off the plot
+    PlotXY(panel, graph, x.data(), y.data(), 8641, VAL_DOUBLE, VAL_DOUBLE, VAL_BASE_ZERO_VERTICAL_BAR, VAL_SOLID_SQUARE,
+           VAL_SOLID, 1, 0x00A000);
+    const QImage img = painted(model());
+    int green = 0, other = 0;
+    for (int yy = 0; yy < img.height(); ++yy)
+        for (int xx = 0; xx < img.width(); ++xx) {
+            const QColor c = img.pixelColor(xx, yy);
+            green += c == QColor(0, 0xA0, 0);
+            other += c.saturation() > 0 && c != QColor(0, 0xA0, 0);
+        }
+    EXPECT_GT(green, 100000);  // half the plot area and more
+    EXPECT_EQ(other, 0);
+}
+
 TEST_F(GraphPicture, WidgetFollowsEveryChangeOfTheModel) {
     QWidget* w = rt::qt::controlWidget(panel, graph);
     ASSERT_NE(w, nullptr);

@@ -68,9 +68,8 @@ TEST_F(Menus, ChosenItemRunsItsCallbackChecksAndDimsFollow) {
 }
 
 // F10, and Alt pressed and released alone, open the first menu from
-// wherever the keyboard is in the window (Alt through the menu bar itself
-// where the style has it); not while a popup shuts the window out, and not
-// for Alt held with another key.
+// wherever the keyboard is in the window; not while a popup shuts the window
+// out, and not for Alt held with another key.
 TEST_F(Menus, F10AndAltAloneOpenTheMenuBar) {
     int h = NewPanel(0, "Main", 40, 40, 300, 600);
     ASSERT_GT(LoadLocalizedMenuBar(h, "MainPan.uir", 2, "lang\\kolveng.lwl"), 0);

@@ -16,6 +16,7 @@
 #include "measure/MeasDisp.h"
 #include "program.h"
 #include "tests/support/peer.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 
@@ -92,7 +93,7 @@ TEST_F(MeanHarmPrint, TheMeasurementsWindowPrintsItselfAfterAnErrorPopup) {
     // The gateway goes away: the next refresh shows its connect error.
     ui.then(
         [&] {
-            before = messageLog().size();
+            before = kolv::test::messageLog().size();
             sim->stop();
         },
             [&] { return measdisp > 0 && ui.exists(measdisp) && !text(measdisp, MEAS_U1N).empty(); });
@@ -104,7 +105,7 @@ TEST_F(MeanHarmPrint, TheMeasurementsWindowPrintsItselfAfterAnErrorPopup) {
             EXPECT_EQ(GetActivePanel(), measdisp);
             ui.commit(measdisp, MEAS_PRINT);
         },
-        [&] { return ui.topPopup() == 0 && messageLog().size() > before; });
+        [&] { return ui.topPopup() == 0 && kolv::test::messageLog().size() > before; });
     ui.then(
         [&] {
             const std::string date = text(measdisp, MEAS_DATE), time = text(measdisp, MEAS_TIME);
@@ -122,7 +123,7 @@ TEST_F(MeanHarmPrint, TheMeasurementsWindowPrintsItselfAfterAnErrorPopup) {
         [&] { return std::filesystem::exists(pdf); });
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(printed);
-    EXPECT_EQ(messageLog().size(), before + 1);  // one message for the outage
+    EXPECT_EQ(kolv::test::messageLog().size(), before + 1);  // one message for the outage
 }
 
 }  // namespace

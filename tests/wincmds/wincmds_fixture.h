@@ -29,6 +29,7 @@
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/messages.h"
 
 namespace wincmds_test {
 
@@ -54,7 +55,7 @@ protected:
 
         kolv::test::ShellTest::SetUp();
         if (HasFatalFailure()) return;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         kolv::test::UseBusDevice(5);
         status = 0;
         sim->clearLog();
@@ -99,7 +100,7 @@ protected:
     // The calls of the message panels, as "Error 7,10" and the like.
     static std::vector<std::string> Messages() {
         std::vector<std::string> out;
-        for (const auto& m : kolv::messageLog())
+        for (const auto& m : kolv::test::messageLog())
             if (m.function != "TransferWindow")
                 out.push_back(m.function + " " + std::to_string(m.heading) + "," + std::to_string(m.text));
         return out;

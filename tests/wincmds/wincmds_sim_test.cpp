@@ -5,6 +5,7 @@
 
 #include "wincmds_fixture.h"
 #include "link/TCP_Komm.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using namespace wincmds_test;
@@ -47,7 +48,7 @@ TEST_F(ShellTest, FailedConfigurationReadClosesTheInterface) {
     for (int item : std::initializer_list<int>{MenuMeas, MenuMinMax, MenuMean, MenuMeters, MenuHarmonicsU, MenuHarmonicsI}) {
         SCOPED_TRACE(testing::Message() << "menu item " << item);
         sim->command("silent 5 on");
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ui.then([&] { ui.answerPanel(PnlError, 4); });
         Choose(item);
         EXPECT_EQ(ui.pendingSteps(), 0u) << "no error was shown";
@@ -103,6 +104,25 @@ TEST_F(ShellTest, WindowsNotBuiltRefuseCleanly) {
     EXPECT_EQ(ui.unexpectedDialogs(), 0);
 }
 
+// What this build lacks is told in the interface language, from the
+// background panel's notes.
+TEST_F(ShellTest, NotAvailableNotesSpeakTheInterfaceLanguage) {
+    const struct { int language; const char* text; } languages[] = {
+        {0, "Dieses Fenster ist in dieser Version von Kolvdesk nicht verfügbar."},
+        {1, "This window is not available in this version of Kolvdesk."},
+        {2, "Dit venster is in deze versie van Kolvdesk niet beschikbaar."},
+        {3, "Cette fenêtre n'est pas disponible dans cette version de Kolvdesk."}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(testing::Message() << "language " << l.language);
+        ASSERT_EQ(ChangeLanguage(l.language), 1);
+        ui.answerMessage();
+        ShowNotAvailable(NotAvailableWindow);
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_EQ(ui.messages().back().text, l.text);
+    }
+    EXPECT_EQ(ui.unexpectedDialogs(), 0);
+}
+
 TEST_F(ShellTest, HarmonicsRefusedOnTheBasicModel) {
     Device(0, 0x0400);
     ui.then([&] { ui.answerPanel(PnlError, 4); });
@@ -115,38 +135,19 @@ TEST_F(ShellTest, HarmonicsRefusedOnTheBasicModel) {
 }
 
 // The mean-value command opens the extended window on the extended model and
-// the basic one on the basic model (with a stand-in initialiser while the
-// window's own is not in this build).
+// the basic one on the basic model.
 TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
     EXPECT_EQ(MeanValuePanel(1), PnlMeanExt);
     EXPECT_EQ(MeanValuePanel(0), PnlMeanBasic);
-
-    static int initialised = 0;
-    static int initItem = 0;
-    WindowOpener* ext = FindWindowOpener(PnlMeanExt);
-    WindowOpener* basic = FindWindowOpener(PnlMeanBasic);
-    ASSERT_TRUE(ext && basic);
-    auto savedExt = ext->init, savedBasic = basic->init;
-    if (!savedExt || !savedBasic) {
-        ext->init = basic->init = [](int item) {
-            ++initialised;
-            initItem = item;
-        };
-    }
     for (int devType : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "model " << devType);
         Device(devType, 0x0400);
-        initialised = 0;
         Choose(MenuMean);
         ASSERT_GT(meandisp, 0);
         const rt::ui::Panel* p = rt::ui::panel(meandisp);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->resourceId, devType ? PnlMeanExt : PnlMeanBasic);
         EXPECT_EQ(Lese.DevType(), devType);
-        if (!savedExt || !savedBasic) {
-            EXPECT_EQ(initialised, 1);
-            EXPECT_EQ(initItem, MenuMean);
-        }
         EXPECT_FALSE(ui.visible(MainPanel));
         EXPECT_EQ(CommPortOpen, 1) << "the window owns the open link";
         DiscardPanel(meandisp);
@@ -154,8 +155,6 @@ TEST_F(ShellTest, MeanValueWindowFollowsTheModel) {
         CloseInterface();
         ShowMainPanel(0);
     }
-    ext->init = savedExt;
-    basic->init = savedBasic;
 }
 
 // The same over Modbus/TCP through a gateway, whose wait for a reply runs the

@@ -32,6 +32,7 @@
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 
@@ -109,13 +110,13 @@ protected:
     }
     int ConnectErrors() {
         int n = 0;
-        for (const MessageCall& m : messageLog())
+        for (const kolv::test::MessageCall& m : kolv::test::messageLog())
             if (m.function == "Error" && m.heading == 8 && m.text == 11) ++n;
         return n;
     }
     int ErrorsShown() {
         int n = 0;
-        for (const MessageCall& m : messageLog())
+        for (const kolv::test::MessageCall& m : kolv::test::messageLog())
             if (m.function == "Error") ++n;
         return n;
     }
@@ -128,7 +129,7 @@ TEST_P(Outage, OneMessagePerOutageQuietRefreshesAndTheValuesComeBack) {
     ASSERT_TRUE(ui.exists(p));
     const double interval = Interval(p, w.timer);
     ASSERT_GT(interval, 0.0);
-    messageLog().clear();
+    kolv::test::messageLog().clear();
 
     sim->stop();
     ui.answerPanel(PnlError, ErrorOk);  // the one message of this outage
@@ -184,7 +185,7 @@ protected:
         EXPECT_TRUE(ui.exists(p));
         CloseTCPConnection(AllTCPSlots);
         TCPPort = stalled.port;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         return p;
     }
     kolv::test::StalledListener stalled;
@@ -206,10 +207,10 @@ TEST_P(CloseDuringConnect, TheButtonEndsTheWindowAtOnceAndNothingIsShown) {
     EXPECT_FALSE(ui.exists(p));
     EXPECT_EQ(ui.topPopup(), 0);
     EXPECT_FALSE(RequestPending());
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(TCP_Connection[0], 0);
     ui.advance(10.0);
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
     EXPECT_EQ(rt::tcpOpenConnections(), 0);
 }
 
@@ -233,7 +234,7 @@ TEST_F(CloseDuringConnect, TheCloseBoxEndsTheProgramWithoutWaitingForTheConnect)
     EXPECT_TRUE(rt::quitRequested());
     EXPECT_GE(endedAt, closedAt);
     EXPECT_LT(endedAt - closedAt, 0.5);  // not the 5 s of the connect time-out
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "runtime/rs232/rs232.h"
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
+#include "runtime/ui/testdriver.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using namespace kolvtest;
@@ -80,6 +82,9 @@ uint16_t recordWord(const DeviceConfig& rec, int r) {
 // One simulator per test on the first port, the link at RS-485 9600 8N1.
 class SerialSim : public ::testing::Test {
 protected:
+    // A user who confirms every error and declines every question.
+    rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     std::unique_ptr<Peer> sim;
 
     void start(const Peer::Args& args) { attach(Peer::simulator(args)); }
@@ -95,7 +100,7 @@ protected:
         Parity = 3;  // none, 1 stop bit
         RecTimeout = 150;
         DeviceAddr = 5;
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
@@ -151,7 +156,7 @@ TEST_F(Bus, EveryReadTelegramOfTheExtendedMeterDecodesItsRegisters) {
         const uint32_t v = block[2 * i] | (uint32_t(block[2 * i + 1]) << 16);
         EXPECT_EQ(std::memcmp(LoggerData + 4 * i, &v, 4), 0) << "logger value " << i;
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(Bus, BasicMeterAnswersItsTelegramsAndAFailedReadChangesNothing) {
@@ -176,7 +181,7 @@ TEST_F(Bus, BasicMeterAnswersItsTelegramsAndAFailedReadChangesNothing) {
     const Snapshot before = snapshot();
     EXPECT_EQ(Read(Lese, ReadMeasurandsExt, 1), 0);
     expectSame(before, snapshot(), ReadMeasurandsExt);
-    EXPECT_EQ(messageLog(), (std::vector<MessageCall>{{"Error", 0, 4, 0.0}}));
+    EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 4, 0.0}}));
 }
 
 TEST_F(Bus, ConfigurationWritesLandInTheRegistersAndReadBack) {
@@ -223,7 +228,7 @@ TEST_F(Bus, ConfigurationWritesLandInTheRegistersAndReadBack) {
     ASSERT_EQ(words.size(), 75u);
     for (int r = 500; r <= 574; ++r)
         EXPECT_EQ(words[r - 500], recordWord(r >= 541 && r <= 569 ? Konf : sent, r)) << "register " << r;
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(Bus, NewAddressWrittenToTheMeterMovesItOnTheBus) {
@@ -293,7 +298,7 @@ TEST_F(PointToPoint, EveryRequestGoesToAddress255) {
     size_t n = 0;
     for (size_t p = log.find("\"unit\": 255"); p != std::string::npos; p = log.find("\"unit\": 255", p + 1)) ++n;
     EXPECT_EQ(n, 4u) << log;
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 TEST_F(PointToPoint, PortLeftOpenIsReopenedWhenTheLinkTypeChanges) {
@@ -307,7 +312,7 @@ TEST_F(PointToPoint, PortLeftOpenIsReopenedWhenTheLinkTypeChanges) {
         ASSERT_EQ(Read(Lese, ReadDevStatus, 1), 1);
         CloseInterface();
     }
-    EXPECT_TRUE(messageLog().empty());
+    EXPECT_TRUE(kolv::test::messageLog().empty());
 }
 
 // A meter that answers only after the receive time-out.
@@ -390,7 +395,7 @@ TEST_F(FaultLine, RetriesOnTheRealPort) {
         const char* fault;  // control command; its settings stay until changed, so each names its count
         int result;
         int requests;
-        std::vector<MessageCall> messages;
+        std::vector<kolv::test::MessageCall> messages;
     } cases[] = {
         {"fault normal count=100", 1, 1, {}},
         {"fault badcrc count=1", 1, 2, {}},
@@ -407,12 +412,12 @@ TEST_F(FaultLine, RetriesOnTheRealPort) {
         bool ok = false;
         sim->command(c.fault, &ok);
         ASSERT_TRUE(ok);
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         DevStatus = 0;
         EXPECT_EQ(Read(Lese, ReadDevStatus, 1), c.result);
         EXPECT_EQ(DevStatus, c.result ? 400 : 0);
         EXPECT_EQ(sim->command("requests"), std::to_string(c.requests));
-        EXPECT_EQ(messageLog(), c.messages);
+        EXPECT_EQ(kolv::test::messageLog(), c.messages);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let a stray reply land before the next case
     }
 }

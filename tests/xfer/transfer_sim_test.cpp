@@ -36,6 +36,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/messages.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -78,7 +79,7 @@ struct Progress {
 Progress progress() {
     Progress p;
     bool open = false;
-    for (const MessageCall& m : messageLog()) {
+    for (const kolv::test::MessageCall& m : kolv::test::messageLog()) {
         if (m.function != "TransferWindow") continue;
         if (m.heading == 0) {
             if (open) p.faults += "open while open; ";
@@ -134,7 +135,7 @@ public:
     void SetUp() override {
         resetScript();
         ResetProgramState();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         RecTimeout = 150;
         RTSFlow = 0;
         rt::setComBackend(nullptr);
@@ -246,10 +247,10 @@ public:
     // Receive, as the user does before editing.
     void receive() {
         CmRecFromDev(0, 0, nullptr, 0);
-        for (const auto& m : messageLog())
+        for (const auto& m : kolv::test::messageLog())
             ASSERT_EQ(m.function, "TransferWindow") << m.function << " " << m.heading << "," << m.text;
         ASSERT_TRUE(Redrawn());
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         MarkMainPanel();
         resetScript();
     }
@@ -258,6 +259,7 @@ public:
 
     std::unique_ptr<Peer> sim;
     rt::test::Driver ui;
+    kolv::test::MessageLog messages{ui};  // the message panels the user was shown
     TempDir home_;
     ScopedEnv env_{"KOLVDESK_HOME", home_.path().c_str()};
 };
@@ -436,7 +438,7 @@ void runCase(Transfer& t, const SendCase& c) {
     // The questions and messages, in order.
     std::vector<Msg> warnings, errors;
     int loggerQuestions = 0;
-    for (const auto& m : messageLog()) {
+    for (const auto& m : kolv::test::messageLog()) {
         if (m.function == "Warnung") warnings.emplace_back(m.heading, m.text);
         if (m.function == "Error") errors.emplace_back(m.heading, m.text);
         if (m.function == "Logger_Warnung") ++loggerQuestions;
@@ -489,7 +491,7 @@ void runTable(Transfer& t, Via via) {
         runCase(t, c);
         if (t.IsSkipped()) return;
         resetScript();
-        messageLog().clear();
+        kolv::test::messageLog().clear();
         t.MarkMainPanel();
     }
 }
@@ -522,8 +524,8 @@ TEST_F(Transfer, SendWithoutAPortOnlyRedraws) {
     CmSendConfig(0, 0, nullptr, 0);
     EXPECT_EQ(progress().opens, 0);
     EXPECT_TRUE(Redrawn());
-    ASSERT_EQ(messageLog().size(), 2u);
-    EXPECT_EQ(messageLog()[1].function, "Error");  // the link's port error
+    ASSERT_EQ(kolv::test::messageLog().size(), 2u);
+    EXPECT_EQ(kolv::test::messageLog()[1].function, "Error");  // the link's port error
 }
 
 TEST_F(Transfer, FailedReadInsideSendClosesTheProgressPanelOnce) {
@@ -542,7 +544,7 @@ TEST_F(Transfer, FailedReadInsideSendClosesTheProgressPanelOnce) {
     EXPECT_TRUE(Redrawn());
     EXPECT_TRUE(writesSeen(*sim).empty());
     bool error = false;
-    for (const auto& m : messageLog()) error |= m.function == "Error";
+    for (const auto& m : kolv::test::messageLog()) error |= m.function == "Error";
     EXPECT_TRUE(error);  // the link reported the failed read
     EXPECT_EQ(CommPortOpen, 0);
 }
@@ -561,7 +563,7 @@ TEST_F(Transfer, ReceiveFromABasicDeviceLeavesNoExtendedSettings) {
         r->setMean_Log(0x1FF);
     }
     CmRecFromDev(0, 0, nullptr, 0);
-    for (const auto& m : messageLog()) ASSERT_EQ(m.function, "TransferWindow");
+    for (const auto& m : kolv::test::messageLog()) ASSERT_EQ(m.function, "TransferWindow");
     EXPECT_EQ(Konf.DevType(), 0);
     EXPECT_EQ(Konf.Freq() & 0x80, 0);
     EXPECT_EQ(Konf.DispMode() & 0x80, 0);
