@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include "runtime/qt/controls.h"
 
@@ -84,11 +85,29 @@ private:
     int appended_ = 0;   // rows added at the end, not announced yet
 };
 
+// Rows of a box sized in lines (821) are as high as the model counts its
+// lines, so that the lines asked for fill the box.
+class LineRows : public QStyledItemDelegate {
+public:
+    LineRows(int panel, int ctrl, QObject* parent) : QStyledItemDelegate(parent), panel_(panel), ctrl_(ctrl) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& ix) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, ix);
+        const Control* c = modelCtrl(panel_, ctrl_);
+        if (c && c->attrs.count(ATTR_VISIBLE_LINES))
+            s.setHeight(rt::ui::listLineHeight(intAttr(*c, ATTR_TEXT_POINT_SIZE, 12)));
+        return s;
+    }
+
+private:
+    int panel_, ctrl_;
+};
+
 class ListBox : public QListView {
 public:
     ListBox(int panel, int ctrl, QWidget* parent)
         : QListView(parent), items_(new ListItems(panel, ctrl, this)), panel_(panel), ctrl_(ctrl) {
         setModel(items_);
+        setItemDelegate(new LineRows(panel, ctrl, this));
         setUniformItemSizes(true);   // one row height: no per-row measuring
         setSelectionMode(QAbstractItemView::SingleSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -139,8 +139,6 @@ void restartTimer(Control& c) {
     c.due = rt::clock().monotonic() + std::max(0.0, c.interval);
 }
 
-static int lineHeight(int points) { return points * 4 / 3 + 2; }
-
 void fixListHeight(Control& c) {
     if (c.kind != Kind::ListBox) return;
     auto it = c.attrs.find(ATTR_VISIBLE_LINES);
@@ -149,7 +147,7 @@ void fixListHeight(Control& c) {
     detail::toInt(it->second, &lines);
     auto sz = c.attrs.find(ATTR_TEXT_POINT_SIZE);
     if (sz != c.attrs.end()) detail::toInt(sz->second, &size);
-    c.height = lines * lineHeight(size) + 6;
+    c.height = lines * listLineHeight(size) + 6;
 }
 
 bool isTextAttr(int attr) {
@@ -176,6 +174,8 @@ Control* listCtrl(int panel, int ctrl, int* err) {
 }  // namespace internal
 
 using namespace internal;
+
+int listLineHeight(int points) { return points * 4 / 3 + 2; }
 
 std::string displayText(int panel, int ctrl) {
     const Control* c = control(panel, ctrl);

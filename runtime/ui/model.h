@@ -371,6 +371,10 @@ void postInput(Input in);
 // firstRow, kept within the items. No callback runs. 0 or a negative error.
 int scrollTree(int panel, int ctrl, int firstRow);
 bool inputPending();
+// The height of one line of a list box of text size points (686): a box
+// given its visible lines (821) is that many lines high, and the view draws
+// its rows this high.
+int listLineHeight(int points);
 
 // Called by InitCVIRTEEx with the program's argument vector (nullptr-terminated);
 // the Qt view sets one up to create its application object. Returning false

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,44 @@ TEST_F(LfxCases, WriterOptionsGiveTheSameSequences) {
         }
         EXPECT_EQ(s.LogStamp, demo.LogStamp) << other;
         EXPECT_EQ(s.LogVal, demo.LogVal) << other;
+    }
+}
+
+// asn1crypto's BER parser, independent of our writer and our reader, reads
+// the files of the standard form (sequence elements, record wrappers, a
+// definite name): the reader must take from them what it does.
+TEST_F(LfxCases, AnIndependentParserReadsTheStandardFormAsTheReaderDoes) {
+    for (const char* name : {"interval_one_octet", "interval_two_octets", "derived_interval", "derived_zero",
+                             "one_record", "power_factor", "frequency", "all_invalid", "equal_maxima", "empty_middle",
+                             "unbalance", "wide", "extremes", "demo"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir->file(std::string(name) + ".lfx");
+        const std::string theirs =
+            testutil::commandOutput("/usr/bin/python3 " KOLV_SOURCE_DIR "/tests/logger/lfx_asn1.py " + file);
+        LfxStore s;
+        ASSERT_NE(ParseLfx(testutil::readAll(file), s), LfxReadFailure);
+        auto hex = [](const void* p, std::size_t n) {
+            std::string out;
+            char b[3];
+            for (std::size_t i = 0; i < n; ++i) {
+                std::snprintf(b, sizeof b, "%02x", static_cast<const unsigned char*>(p)[i]);
+                out += b;
+            }
+            return out;
+        };
+        std::string ours = "name " + hex(s.DevName, std::strlen(s.DevName)) + "\n";
+        for (int n = 0; n < s.NumLogSeq; ++n) {
+            const LogSequence& q = s.LS[n];
+            ours += "seq codes=" + hex(q.Codes, q.Channels) + " interval=" + std::to_string(q.Interval) +
+                    " records=" + std::to_string(q.Records) + "\n";
+            for (std::uint32_t i = 0; i < q.Records; ++i) {
+                ours += "rec " + std::to_string(s.LogStamp[q.FirstStamp + i]);
+                for (std::uint32_t j = 0; j < q.Channels; ++j)
+                    ours += " " + hex(&s.LogVal[q.FirstValue + i * q.Channels + j], 4);
+                ours += "\n";
+            }
+        }
+        EXPECT_EQ(ours, theirs);
     }
 }
 

@@ -102,6 +102,15 @@ TEST_F(LoggerHttp, SimulatedModuleServesItsLogger) {
     EXPECT_FALSE(ui->ctrlDimmed(logdisp, OstraPrevButton));
     EXPECT_TRUE(ui->ctrlDimmed(logdisp, OstraNextButton));
     EXPECT_TRUE(ui->ctrlVisible(logdisp, OstraExtremeList));
+    // On a panel wider than the resource's the lists span it, as the text
+    // size chosen for that width needs.
+    SetPanelAttribute(logdisp, ATTR_WIDTH, 1600);
+    ui->commit(logdisp, OstraPrevButton);
+    for (int c : {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList}) {
+        EXPECT_EQ(ui->intAttr(logdisp, c, ATTR_LEFT) * 2 + ui->intAttr(logdisp, c, ATTR_WIDTH), 1600) << c;
+        EXPECT_EQ(ui->intAttr(logdisp, c, ATTR_TEXT_POINT_SIZE), 16) << c;
+    }
+    ui->commit(logdisp, OstraNextButton);
     // The older sequence, and back.
     ui->commit(logdisp, OstraPrevButton);
     EXPECT_EQ(LogSeq, 1);

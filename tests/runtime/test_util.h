@@ -94,4 +94,16 @@ inline void writeAll(const std::string& path, const std::string& data) {
     out << data;
 }
 
+// What a shell command prints on its standard output.
+inline std::string commandOutput(const std::string& cmd) {
+    std::string out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+    return out;
+}
+
 }  // namespace testutil

@@ -79,3 +79,23 @@ TEST_F(Lists, ALongFillIsPaintedAtMostEvery40Ms) {
 }
 
 }  // namespace
+
+// The visible-line count fills the list at each text size the logger windows
+// use: that many whole rows are shown, and not a sliver more.
+TEST_F(Lists, VisibleLinesFillTheListAtEachTextSize) {
+    SetCtrlAttribute(panel, list, ATTR_WIDTH, 600);  // no scroll bar across
+    for (int i = 0; i < 40; ++i) InsertListItem(panel, list, -1, "01.03.27  10:15:00    230.1", i);
+    for (int size : {9, 10, 12, 14, 16}) {
+        for (int lines : {2, 10, 23}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", " << lines << " lines");
+            SetCtrlAttribute(panel, list, ATTR_TEXT_POINT_SIZE, size);
+            SetCtrlAttribute(panel, list, ATTR_VISIBLE_LINES, lines);
+            ProcessSystemEvents();
+            const int h = view->viewport()->height();
+            const QRect last = view->visualRect(view->model()->index(lines - 1, 0));
+            const QRect next = view->visualRect(view->model()->index(lines, 0));
+            EXPECT_LE(last.bottom(), h - 1) << "the last of the lines is cut";
+            EXPECT_GE(next.top(), h - 4) << "room for more lines than asked";
+        }
+    }
+}

@@ -7,21 +7,11 @@
 #include <string>
 
 #include "support.h"
+#include "tests/runtime/test_util.h"
 
 namespace {
 
 using viewtest::ViewTest;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* f = ::popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-    return out;
-}
 
 class Print : public ViewTest {
 protected:
@@ -61,7 +51,7 @@ TEST_F(Print, PdfHoldsTheShownTextsOnly) {
     std::string head(4, '\0');
     f.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
-    std::string text = run("pdftotext '" + pdf + "' - 2>&1");
+    std::string text = testutil::commandOutput("pdftotext '" + pdf + "' - 2>&1");
     EXPECT_NE(text.find("Printed 18.12.2026 20:45"), std::string::npos) << text;
     EXPECT_NE(text.find("1234.5"), std::string::npos) << text;
     EXPECT_EQ(text.find("Secretword"), std::string::npos) << text;
@@ -72,7 +62,7 @@ TEST_F(Print, HiddenPanelPrintsToo) {
     int msg = NewCtrl(h, CTRL_TEXT_MSG, "", 20, 20);
     SetCtrlVal(h, msg, "Logger 7");
     ASSERT_EQ(PrintPanel(h, "", 1, 0, 1), 0);
-    EXPECT_NE(run("pdftotext '" + pdf + "' -").find("Logger 7"), std::string::npos);
+    EXPECT_NE(testutil::commandOutput("pdftotext '" + pdf + "' -").find("Logger 7"), std::string::npos);
 }
 
 }  // namespace

@@ -6,11 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
-#include <QScreen>
 
 #include <cstdlib>
 #include <memory>
@@ -24,6 +20,7 @@
 #include "network/SelComm.h"
 #include "panel_texts.h"
 #include "program.h"
+#include "xvfb_shot.h"
 #include "runtime/ui/text.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
@@ -33,11 +30,8 @@ using viewprog::ExpectAllTextsWholeAndApart;
 
 namespace {
 
-struct Language {
-    int index;
-    const char* name;
-};
-const Language kLanguages[] = {{0, "deu"}, {1, "eng"}, {2, "ned"}, {3, "fra"}};
+using Language = viewprog::Language;
+using viewprog::kLanguages;
 
 class XvfbInterface : public viewprog::ViewProgram, public ::testing::WithParamInterface<Language> {
 protected:
@@ -50,12 +44,7 @@ protected:
         com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", bus->ptyPath().c_str());
     }
     void Shot(int panel, const std::string& link) {
-        QCoreApplication::processEvents();
-        QWidget* w = rt::qt::panelWidget(panel)->window();
-        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
-            QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
-        shot.save(QString(KOLV_BINARY_DIR) + QString::fromStdString("/tests/viewprog/xvfb-interface-" + link + "-" +
-                                                                  GetParam().name + ".png"));
+        viewprog::SaveWindowShot(panel, "interface-" + link + "-" + GetParam().name);
     }
     std::unique_ptr<kolv::test::Peer> bus;
     std::unique_ptr<testutil::ScopedEnv> com1;

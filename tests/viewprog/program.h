@@ -13,6 +13,7 @@
 
 #include "runtime/qt/view.h"
 #include "runtime/ui/model.h"
+#include "tests/runtime/test_util.h"
 #include "tests/startup/program_fixture.h"
 
 namespace viewprog {
@@ -32,16 +33,7 @@ protected:
         return qobject_cast<W*>(rt::qt::controlWidget(panel, ctrl));
     }
     // Output of a shell command.
-    static std::string sh(const std::string& cmd) {
-        std::string out;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        if (!f) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        ::pclose(f);
-        return out;
-    }
+    static std::string sh(const std::string& cmd) { return testutil::commandOutput(cmd); }
 };
 
 }  // namespace viewprog
