@@ -12,11 +12,6 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/logger/bench_logger [values]
 //
 // values (default 16000) sizes the logger for a shorter run.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +27,7 @@
 #include "app/Language.h"
 #include "app/Shell.h"
 #include "app/Transfer.h"
+#include "bench/common/plain_modbus.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -44,43 +40,12 @@
 namespace {
 
 using namespace kolv;
+using kolv::bench::plainConnect;
+using kolv::bench::plainRead;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-int plainConnect(const std::string& h, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, h.c_str(), &a.sin_addr);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// One function-3 request and its whole reply on a plain blocking socket.
-bool plainRead(int fd, int start, int count) {
-    const unsigned char req[12] = {0, 1, 0, 0, 0, 6, 1, 3, static_cast<unsigned char>(start >> 8),
-                                   static_cast<unsigned char>(start), 0, static_cast<unsigned char>(count)};
-    if (send(fd, req, 12, MSG_NOSIGNAL) != 12) return false;
-    unsigned char buf[512];
-    int have = 0;
-    const int expect = 9 + 2 * count;
-    while (have < expect) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) return false;
-        const ssize_t n = recv(fd, buf + have, sizeof buf - have, 0);
-        if (n <= 0) return false;
-        have += static_cast<int>(n);
-    }
-    return true;
-}
 
 // The requests of a read: two status reads, then the blocks from the top down.
 double plainFullRead(const Peer& sim, int values, int n) {

@@ -1,12 +1,11 @@
 // Time of one serial exchange against its wire time.
 //
-// The device simulator answers on a pseudo-terminal, pacing its replies at
-// 9600 baud (11 bits a character); the link runs through the machine's
-// termios backend. A 1-register read measures the simulator's turnaround
-// (its time less the wire time of its 7-byte reply: a pty takes the 8-byte
-// request at once, only the reply is paced); a ReadMeasurands exchange is
-// then compared with the wire time of its 8 + 137 bytes plus that
-// turnaround, and with the wire time of the paced reply alone.
+// The device simulator answers on a pseudo-terminal and runs the line at
+// 9600 baud both ways (11 bits a character): a request counts as heard only
+// after its wire time, and each part of a reply is handed over when its last
+// character has crossed the line. The link runs through the machine's
+// termios backend. Each exchange is compared with the wire time of its
+// request plus its reply, nothing subtracted; aim at most 1.05 x.
 //
 // Then the RS-485 bus search (SearchAddress, range 1..32) on a paced bus
 // with meters at 5 and 17, RecTimeout 200 ms and RTS switching, against its
@@ -140,34 +139,19 @@ int main(int argc, char** argv) {
     }
 
     const long baud = BaudTable[Baudrate];
-    const double wireOne = WireTime(8 + 7, baud);
-    const double wireOneReply = WireTime(7, baud);
-    const double wireMeas = WireTime(8 + 137, baud);
-    const double wireMeasReply = WireTime(137, baud);
-    std::printf("serial exchange over a pty, simulator pacing at %ld baud, 11 bits a character, %d exchanges each\n",
+    std::printf("serial exchange over a pty, the simulator running the line at %ld baud both ways, 11 bits a "
+                "character, %d exchanges each (aim: median at most 1.05 x the wire time of request + reply)\n",
                 baud, count);
-
-    const Stats one = timeReads(ReadDevStatus, count);
-    print("1 register (8 + 7 bytes)", one, wireOne);
-    const Stats meas = timeReads(ReadMeasurands, count);
-    print("ReadMeasurands (8 + 137)", meas, wireMeas);
-    RTSFlow = 1;  // the RS-485 release delay overlaps the reply on a pty
-    const Stats measRts = timeReads(ReadMeasurands, count);
-    print("ReadMeasurands, RTSFlow on", measRts, wireMeas);
-
-    // The pty takes the request at once: only the reply is paced, so the
-    // turnaround is the 1-register time less the wire time of its reply.
-    const double turnaround = one.median - wireOneReply;
-    const double aim = wireMeas + turnaround;
-    const double aimReply = wireMeasReply + turnaround;
-    std::printf("turnaround (1-register exchange less the %.2f ms of its 7-byte reply): %.2f ms\n",
-                1e3 * wireOneReply, 1e3 * turnaround);
-    std::printf("ReadMeasurands %.2f ms against wire(8 + 137) + turnaround = %.2f ms: %+.1f %% (aim: within 10 %%)\n",
-                1e3 * meas.median, 1e3 * aim, 100.0 * (meas.median - aim) / aim);
-    std::printf("ReadMeasurands %.2f ms against wire(137, the paced reply) + turnaround = %.2f ms: %+.1f %%\n",
-                1e3 * meas.median, 1e3 * aimReply, 100.0 * (meas.median - aimReply) / aimReply);
-    std::printf("with RTSFlow: %.2f ms, %+.1f %% against wire(8 + 137) + turnaround\n", 1e3 * measRts.median,
-                100.0 * (measRts.median - aim) / aim);
+    auto against = [](const char* name, const Stats& s, double wire) {
+        print(name, s, wire);
+        std::printf("%-28s ratio median %.3f (min %.3f, p90 %.3f, max %.3f)\n", "", s.median / wire, s.min / wire,
+                    s.p90 / wire, s.max / wire);
+    };
+    against("1 register (8 + 7 bytes)", timeReads(ReadDevStatus, count), WireTime(8 + 7, baud));
+    against("ReadMeasurands (8 + 137)", timeReads(ReadMeasurands, count), WireTime(8 + 137, baud));
+    RTSFlow = 1;  // RS-485: the request's release delay before the reply is read
+    against("ReadMeasurands, RTSFlow on", timeReads(ReadMeasurands, count), WireTime(8 + 137, baud));
+    RTSFlow = 0;
 
     AutoPortClose = 1;
     CloseInterface();

@@ -8,28 +8,26 @@
 // 2. ReadMeasurands round trips through Read against the simulator (acting
 //    as a gateway) on loopback, beside libmodbus (modbus_read_registers) and
 //    a plain socket client sending the same frames, alternating in rounds on
-//    one connection each; time and CPU per round trip. Aim: the link at most
-//    1.1 x libmodbus.
+//    one connection each; time and CPU per round trip, and the spread of the
+//    ratio over the rounds. Aim: the link at most 1.1 x libmodbus.
 //
 //   build/bench/tcp/bench_tcp [round trips]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #ifdef KOLV_HAVE_LIBMODBUS
 #include <modbus.h>
 #endif
 
 #include "app/DeviceConfig.h"
+#include "bench/common/plain_modbus.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -43,6 +41,8 @@
 namespace {
 
 using namespace kolv;
+using kolv::bench::plainConnect;
+using kolv::bench::plainRoundTrip;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
@@ -83,36 +83,6 @@ int waitShare() {
     return 0;
 }
 
-int plainConnect(const std::string& h, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, h.c_str(), &a.sin_addr);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// One request and its whole reply on a plain blocking socket.
-bool plainRoundTrip(int fd, const unsigned char* req, int len, int expect) {
-    if (send(fd, req, len, MSG_NOSIGNAL) != len) return false;
-    unsigned char buf[512];
-    int have = 0;
-    while (have < expect) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) return false;
-        const ssize_t n = recv(fd, buf + have, sizeof buf - have, 0);
-        if (n <= 0) return false;
-        have += static_cast<int>(n);
-    }
-    return true;
-}
-
 int roundTrips(int count) {
     auto sim = Peer::simulator({"--tcp", "0", "--unit", "1", "--freeze"});
     if (!sim->ready()) {
@@ -150,15 +120,19 @@ int roundTrips(int count) {
         f.wall += since(t0);
         f.cpu += cpuSeconds() - c0;
     };
-    constexpr int Rounds = 5;
+    constexpr int Rounds = 10;
+    std::vector<double> roundRatios;   // link / libmodbus in each round
     for (int r = 0; r < Rounds; ++r) {
         const int n = count / Rounds + (r < count % Rounds ? 1 : 0);
+        const double linkBefore = link.wall, libBefore = lib.wall;
         timed(link, n, [] { return Read(Lese, ReadMeasurands, 0) != 0; });
 #ifdef KOLV_HAVE_LIBMODBUS
         timed(lib, n, [&] { return modbus_read_registers(mb, 0x63, 0x42, regs) == 0x42; });
+        roundRatios.push_back((link.wall - linkBefore) / (lib.wall - libBefore));
 #endif
         timed(plain, n, [&] { return plainRoundTrip(fd, req, 12, 141); });
     }
+    std::sort(roundRatios.begin(), roundRatios.end());
     close(fd);
 #ifdef KOLV_HAVE_LIBMODBUS
     modbus_close(mb);
@@ -174,7 +148,9 @@ int roundTrips(int count) {
     line("Read over the link (Qt):", link);
 #ifdef KOLV_HAVE_LIBMODBUS
     line("libmodbus:", lib);
-    std::printf("  ratio link / libmodbus:    %.3f (aim <= 1.1)\n", link.wall / lib.wall);
+    std::printf("  ratio link / libmodbus:    %.3f (aim <= 1.1); in the %d rounds min %.3f, median %.3f, max %.3f\n",
+                link.wall / lib.wall, Rounds, roundRatios.front(), roundRatios[roundRatios.size() / 2],
+                roundRatios.back());
 #else
     std::printf("  libmodbus: not built (libmodbus-dev missing)\n");
 #endif

@@ -1,7 +1,7 @@
 // Figures of the Qt view, printed for a person to read (it asserts nothing).
 // Run it under an X server for figures a user sees, e.g.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/view/view_bench
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/view/view_bench [measurements|cells|lists|cycles]
 //
 // (without DISPLAY it uses Qt's offscreen platform). Each figure is beside
 // the same calls with no view installed (the model alone):
@@ -212,14 +212,16 @@ void cycles() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // One part alone when named: measurements, cells, lists or cycles.
+    const std::string only = argc > 1 ? argv[1] : "";
     ResetProgramState();
     if (InitCVIRTEEx(0, argv, 0) != 1) return 1;
     std::printf("platform: %s\n", QGuiApplication::platformName().toUtf8().constData());
-    measurements();
-    cellsAndBars();
-    lists();
-    cycles();
+    if (only.empty() || only == "measurements") measurements();
+    if (only.empty() || only == "cells") cellsAndBars();
+    if (only.empty() || only == "lists") lists();
+    if (only.empty() || only == "cycles") cycles();
     return 0;
 }

@@ -69,7 +69,7 @@ void watchExit(pid_t pid, LaunchFailed onFailed) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == 0) return;  // not ended after all
         unwatchFd(*id);
-        ::close(pidfd);
+        closeWatchedFd(pidfd);
         if (r != pid) return;  // reaped elsewhere (waitLaunched)
         std::erase(launched(), pid);
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -38,27 +38,36 @@ namespace {
 // while Qt handles its events here; the wait ends at the deadline, on a
 // readable fd or as soon as input has been posted. The socket notifiers and
 // the deadline timer are kept from one wait to the next (a notifier per fd
-// the loop watches, made once; a wait only enables them), so waiting costs
-// no set-up and the process sleeps in Qt until something happens.
+// the loop watches, made once), and a notifier stays enabled after a wait:
+// enabling or disabling one changes what Qt's loop polls, which costs Qt a
+// wake-up of its own each time. A notifier that fires outside a wait (its fd
+// readable while Qt runs for something else, a modal dialog say) is disabled
+// then, so no Qt loop spins on data the model's loop has not read yet; the
+// next wait enables it again. Notifiers of fds the loop no longer watches go
+// at the next wait, and before their fd is closed (release).
 class QtPump : public rt::Pump {
 public:
     void wait(double maxSeconds, const std::vector<int>& fds) override {
+        keepOnly(fds);
         if (maxSeconds <= 0) {
+            // The model's loop looks at its fds right after this.
+            waiting_ = true;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            waiting_ = false;
             return;
         }
         woken_ = false;
-        keepOnly(fds);
         for (int fd : fds) {
             auto& n = notes_[fd];
             if (!n) {
                 n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
                 QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [this, raw = n.get()] {
                     woken_ = true;
-                    raw->setEnabled(false);   // level-triggered: the loop reads it
+                    if (!waiting_) raw->setEnabled(false);   // level-triggered: the model's loop reads it
                 });
+            } else if (!n->isEnabled()) {
+                n->setEnabled(true);
             }
-            n->setEnabled(true);
         }
         if (!deadline_) {
             deadline_ = std::make_unique<QTimer>();
@@ -67,14 +76,16 @@ public:
             QObject::connect(deadline_.get(), &QTimer::timeout, deadline_.get(), [this] { woken_ = true; });
         }
         deadline_->start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
+        waiting_ = true;
         while (!woken_ && !rt::ui::inputPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        waiting_ = false;
         deadline_->stop();
-        for (auto& [fd, n] : notes_) n->setEnabled(false);
     }
+    void release(int fd) override { notes_.erase(fd); }
 
 private:
-    // Drops the notifiers of fds no longer watched (their fd may be closed).
+    // Drops the notifiers of fds no longer watched.
     void keepOnly(const std::vector<int>& fds) {
         for (auto it = notes_.begin(); it != notes_.end();) {
             if (std::find(fds.begin(), fds.end(), it->first) == fds.end()) it = notes_.erase(it);
@@ -84,6 +95,7 @@ private:
     std::map<int, std::unique_ptr<QSocketNotifier>> notes_;
     std::unique_ptr<QTimer> deadline_;
     bool woken_ = false;
+    bool waiting_ = false;   // inside a wait's own Qt loop
 };
 
 QWidget* dialogParent() {

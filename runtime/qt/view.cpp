@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -156,13 +158,23 @@ public:
     // Copies every control changed since the last flush into its widget and
     // paints them, one repaint per window; dispatches nothing.
     void flush() override;
+    // Paints now when the last paint is the interim interval ago, else when
+    // the interval is over (a timer Qt runs in the wait that follows).
+    void flushSoon() override;
     void rowsChanged(int panel, int ctrl, Rows what, int first, int count) override {
-        PanelWidget* w = find(panel);
-        if (!w) return;
-        auto it = w->ctrls.find(ctrl);
-        if (it == w->ctrls.end() || !it->second.body) return;
-        if (it->second.kind == Kind::ListBox) listRowsChanged(it->second.body, what, first, count);
-        else if (it->second.kind == Kind::Table) tableRowsChanged(it->second.body, what, first, count);
+        // A fill tells the same control again and again: it is looked up once.
+        if (rowsKey_ != std::pair{panel, ctrl} || !rowsBody_) {
+            rowsKey_ = {0, 0};
+            PanelWidget* w = find(panel);
+            if (!w) return;
+            auto it = w->ctrls.find(ctrl);
+            if (it == w->ctrls.end() || !it->second.body) return;
+            rowsKey_ = {panel, ctrl};
+            rowsBody_ = it->second.body;
+            rowsKind_ = it->second.kind;
+        }
+        if (rowsKind_ == Kind::ListBox) listRowsChanged(rowsBody_, what, first, count);
+        else if (rowsKind_ == Kind::Table) tableRowsChanged(rowsBody_, what, first, count);
     }
     void cellChanged(int panel, int ctrl, int row, int col) override {
         PanelWidget* w = find(panel);
@@ -185,7 +197,13 @@ private:
     bool waitCursor_ = false;
     std::set<std::pair<int, int>> dirty_;   // (panel, control) changed since the last flush
     QElapsedTimer sinceFlush_;
+    QElapsedTimer sincePaint_;              // since the last flush that painted
+    std::unique_ptr<QTimer> soon_;          // a paint flushSoon put off
     bool flushing_ = false;
+    std::pair<int, int> lastDirty_{0, 0};   // the control marked last (in dirty_ while it is not 0, 0)
+    std::pair<int, int> rowsKey_{0, 0};     // the control rowsChanged told last, and its widget
+    QPointer<QWidget> rowsBody_;
+    Kind rowsKind_ = Kind::Decoration;
 };
 
 // While the program changes controls without returning to the loop (a long
@@ -475,6 +493,8 @@ void QtView::discard(int h) {
     for (auto& [ch, cw] : panels_)
         if (cw && cw->parentWidget() == w.data()) cw->setParent(nullptr);
     for (auto d = dirty_.lower_bound({h, 0}); d != dirty_.end() && d->first == h;) d = dirty_.erase(d);
+    if (lastDirty_.first == h) lastDirty_ = {0, 0};
+    if (rowsKey_.first == h) rowsKey_ = {0, 0};
     w->hide();
     // Freed now: the program never runs the Qt loop that a deferred delete
     // waits for, and no widget's own event handler is on the stack here
@@ -485,15 +505,31 @@ void QtView::discard(int h) {
 void QtView::markDirty(PanelWidget* w, int ctrl) {
     if (dirty_.empty()) sinceFlush_.start();
     dirty_.insert({w->handle(), ctrl});
+    lastDirty_ = {w->handle(), ctrl};
     // A long run of changes without a return to the loop still shows.
     if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
+}
+
+void QtView::flushSoon() {
+    if (flushing_ || dirty_.empty()) return;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kInterimPaintMs;
+    if (since >= kInterimPaintMs) return flush();
+    if (!soon_) {
+        soon_ = std::make_unique<QTimer>();
+        soon_->setSingleShot(true);
+        QObject::connect(soon_.get(), &QTimer::timeout, soon_.get(), [this] { flush(); });
+    }
+    if (!soon_->isActive()) soon_->start(static_cast<int>(kInterimPaintMs - since));
 }
 
 void QtView::flush() {
     if (flushing_ || dirty_.empty()) return;
     flushing_ = true;
+    if (soon_) soon_->stop();
+    sincePaint_.start();
     auto dirty = std::move(dirty_);
     dirty_.clear();
+    lastDirty_ = {0, 0};
     std::set<QWidget*> windows;
     for (auto [panel, ctrl] : dirty) {
         PanelWidget* w = find(panel);
@@ -574,9 +610,16 @@ void QtView::changed(Change what, int panel, int ctrl) {
             w->ctrls.erase(it);
         }
         dirty_.erase({panel, ctrl});
+        if (lastDirty_ == std::pair{panel, ctrl}) lastDirty_ = {0, 0};
+        if (rowsKey_ == std::pair{panel, ctrl}) rowsKey_ = {0, 0};
         return;
     }
     case Change::ControlValue: case Change::ControlAttr: case Change::ControlItems: {
+        // Marked already since the last paint (a fill, a run of changes).
+        if (lastDirty_ == std::pair{panel, ctrl}) {
+            if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
+            return;
+        }
         PanelWidget* w = ensure(panel);
         const Control* c = rt::ui::control(panel, ctrl);
         if (!w || !c) return;

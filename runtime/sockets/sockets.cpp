@@ -8,6 +8,8 @@
 
 #include "runtime/sockets/sockets.h"
 
+#include "runtime/ui/model.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -83,6 +85,7 @@ int UDPRead(int socket, void* buffer, int size, int timeoutMs, int* received, st
     if (received) *received = 0;
     const int fd = fdOf(socket);
     if (fd < 0 || size < 0 || (size > 0 && !buffer)) return 1;
+    rt::ui::flushView();   // the wait blocks without events: what changed before is shown first
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {

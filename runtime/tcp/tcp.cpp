@@ -64,7 +64,7 @@ void release(unsigned handle) {
     auto it = connections.find(handle);
     if (it == connections.end()) return;
     if (it->second.watchId) rt::unwatchFd(it->second.watchId);
-    ::close(it->second.fd);
+    rt::closeWatchedFd(it->second.fd);
     connections.erase(it);
 }
 

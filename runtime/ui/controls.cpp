@@ -396,8 +396,13 @@ int insertListItem(int panel, int ctrl, int index, const char* label, Value v) {
     int n = static_cast<int>(c->items.size());
     if (index < 0 || index > n) index = n;
     Item it;
-    it.label = label ? label : "";
-    it.setValue(std::move(v));
+    if (auto* text = std::get_if<std::string>(&v); text && label && *text == label) {
+        it.label = std::move(*text);   // one copy of a value that is the label's text
+        it.valueIsLabel = true;
+    } else {
+        it.label = label ? label : "";
+        it.setValue(std::move(v));
+    }
     if (c->kind == Kind::Tree) {
         // A list-style insert on a tree adds a top-level item.
         it.level = 0;

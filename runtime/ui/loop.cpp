@@ -3,6 +3,7 @@
 #include "runtime/ui/loop.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -343,6 +344,7 @@ bool dispatchFds() {
         if (it == w.end()) continue;  // unwatched by an earlier callback
         if (pfds[i].revents & POLLNVAL) {
             w.erase(it);  // a closed fd would make the loop spin
+            pump().release(pfds[i].fd);
             continue;
         }
         auto fn = it->second.fn;  // the callback may unwatch itself
@@ -355,10 +357,18 @@ bool dispatchFds() {
 
 // ---- the loop ------------------------------------------------------------------------
 
-bool stepOnce() {
+// Reply waits (ProcessSystemEventsUntil) on the stack.
+int gReplyWaits = 0;
+
+// pumped: the pump has just handed over its events (a wait that ended), so
+// it is not asked again before the first thing that is due runs.
+bool stepOnce(bool pumped = false) {
     auto& s = st();
-    flushView();   // back in the loop: what changed is painted, once
-    if (ls().pump) ls().pump->wait(0, watchedFds());
+    // Back in the loop: what changed is painted, once; while the program
+    // waits for a reply, within the interim paint interval.
+    if (gReplyWaits > 0) flushViewSoon();
+    else flushView();
+    if (ls().pump && !pumped) ls().pump->wait(0, watchedFds());
     if (!s.deferred.empty()) {
         auto [fn, data] = s.deferred.front();
         s.deferred.pop_front();
@@ -379,17 +389,18 @@ bool stepOnce() {
 }
 
 // Blocks until `until` (monotonic), the next timer, input or a readable fd.
-void waitIdle(double until) {
+// True when it waited in the pump (which then has handed over its events).
+bool waitIdle(double until) {
     double now = rt::clock().monotonic();
     double t = std::min(until, nextTimerDue());
     double dt = t - now;
-    if (dt <= 0) return;
+    if (dt <= 0) return false;
     auto fds = watchedFds();
     if (ls().idleHook) {
         // A watched fd can wake the loop, so the wait is not endless then.
         double w = std::isinf(dt) && !fds.empty() ? 1.0 : dt;
-        if (ls().idleHook(w)) return;
-        if (!st().input.empty() || !st().deferred.empty()) return;
+        if (ls().idleHook(w)) return false;
+        if (!st().input.empty() || !st().deferred.empty()) return false;
     }
     Clock& clk = rt::clock();
     if (clk.isFake()) {
@@ -397,24 +408,28 @@ void waitIdle(double until) {
             pump().wait(std::min(dt, kFakeFdPoll), fds);
             std::vector<pollfd> pfds;
             for (int fd : fds) pfds.push_back(pollfd{fd, POLLIN, 0});
-            if (::poll(pfds.data(), pfds.size(), 0) > 0) return;  // data came: no time passes
+            if (::poll(pfds.data(), pfds.size(), 0) > 0) return false;  // data came: no time passes
         }
-        if (!st().input.empty()) return;
+        if (!st().input.empty()) return false;
         if (std::isinf(dt)) dt = 1.0;  // nothing can wake us: let time move on
         clk.sleepFor(dt);
-        return;
+        return false;
     }
     pump().wait(std::isinf(dt) ? 1.0 : std::min(dt, 1.0), fds);
+    return &pump() == ls().pump;
 }
 
 bool runLoop(double until, const std::function<bool()>& stop) {
     LoopScope scope;
-    for (;;) {
+    // The pump is not asked before the first step: when nothing is due, the
+    // wait that follows hands over Qt's events anyway.
+    for (bool waited = true;;) {
         if (stop && stop()) return true;
-        bool did = stepOnce();
+        bool did = stepOnce(waited);
+        waited = false;
         if (stop && stop()) return true;
         if (rt::clock().monotonic() >= until) return false;
-        if (!did) waitIdle(until);
+        if (!did) waited = waitIdle(until);
     }
 }
 
@@ -438,6 +453,12 @@ int watchFd(int fd, std::function<void()> onReadable) {
 }
 
 void unwatchFd(int id) { ls().watches.erase(id); }
+
+void closeWatchedFd(int fd) {
+    if (fd < 0) return;
+    pump().release(fd);
+    ::close(fd);
+}
 
 void setIdleHook(std::function<bool(double)> hook) { ls().idleHook = std::move(hook); }
 
@@ -492,6 +513,10 @@ int ProcessSystemEvents() {
 }
 
 bool ProcessSystemEventsUntil(double seconds, const std::function<bool()>& done) {
+    struct ReplyWait {
+        ReplyWait() { ++rt::gReplyWaits; }
+        ~ReplyWait() { --rt::gReplyWaits; }
+    } replyWait;
     rt::Clock& clk = rt::clock();
     const double end = clk.monotonic() + std::max(0.0, seconds);
     for (;;) {

@@ -39,6 +39,9 @@ public:
     // only collect what is there now. May return early; the loop checks the
     // fds itself afterwards (poll with time-out 0).
     virtual void wait(double maxSeconds, const std::vector<int>& fds) = 0;
+    // fd is about to be closed: nothing of the pump may watch it any more
+    // (a pump may keep watching an fd from one wait to the next).
+    virtual void release(int /*fd*/) {}
 };
 
 // The poll()-based pump used when nothing else is installed.
@@ -56,6 +59,9 @@ Pump& pump();
 int watchFd(int fd, std::function<void()> onReadable);
 // Stops watching; safe from inside the watcher's own callback.
 void unwatchFd(int id);
+// Closes an fd that the loop watches or watched (unwatch it first): the pump
+// lets go of it before it is closed.
+void closeWatchedFd(int fd);
 
 // Called when the loop is about to block for waitSeconds (infinity when no
 // timer, fd or deadline can wake it); returns true when it did something

@@ -227,6 +227,9 @@ View* view() { return st().view; }
 void flushView() {
     if (st().view) st().view->flush();
 }
+void flushViewSoon() {
+    if (st().view) st().view->flushSoon();
+}
 void setDialogs(Dialogs* d) { st().dialogs = d; }
 Dialogs* dialogs() { return st().dialogs; }
 const std::vector<PrintRequest>& printRequests() { return st().prints; }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <deque>
 #include <vector>
 
 #include "runtime/ui/callbacks.h"
@@ -136,8 +137,9 @@ struct Control {
     int maxLength = 0;                       // strings: max entry length (0 = none)
     int shortcutKey = 0;                     // command buttons: VAL_ENTER_VKEY or VAL_ESC_VKEY operates it
 
-    // Rings, list boxes, trees.
-    std::vector<Item> items;
+    // Rings, list boxes, trees. A deque: a list growing by 300000 lines never
+    // moves the lines it has.
+    std::deque<Item> items;
     int index = -1;                          // 720: selected / active item
     int firstVisible = 0;                    // trees: the first row shown (the active item stays in view)
 
@@ -282,6 +284,11 @@ public:
     // Shows every change told so far (the view may gather them and paint
     // later); dispatches no callback.
     virtual void flush() {}
+    // Shows every change told so far within the interim paint interval of the
+    // last paint: now, or later during the wait that follows (the loop calls
+    // it while the program waits for a reply, so a long run of short waits is
+    // not painted at every one of them).
+    virtual void flushSoon() { flush(); }
     // Where the items of a ring, list box or tree, or the rows of a table,
     // changed, told right after the change and before its ControlItems: rows
     // first .. first + count - 1 (Reset: any number of rows and, for a table,
@@ -299,6 +306,8 @@ View* view();
 // waits, and so does every call that blocks without events (Delay, serial
 // I/O, a blocking connect, a datagram receive, a popup's wait).
 void flushView();
+// The same within the view's interim paint interval (see View::flushSoon).
+void flushViewSoon();
 
 // MessagePopup and FileSelectPopup go through this; the Qt view and the test
 // driver each install one. Without one, MessagePopup writes to stderr and

@@ -108,9 +108,14 @@ class RtuTest(ProcTestMixin, unittest.TestCase):
         reply = joined(chunks)
         self.assertEqual(len(reply), 137)
         wire = 137 * 11 / 9600.0                  # 0.157 s
+        request_wire = 8 * 11 / 9600.0            # 9.2 ms
         spread = chunks[-1][0] - chunks[0][0]
         self.assertGreater(spread, 0.8 * wire)
         self.assertLess(chunks[-1][0] - t_sent, wire + 0.3)
+        # Paced both ways: the reply begins after the request's wire time
+        # and is whole only after both wire times (never early).
+        self.assertGreaterEqual(chunks[0][0] - t_sent, request_wire)
+        self.assertGreaterEqual(chunks[-1][0] - t_sent, request_wire + wire)
         self.assertGreater(len(chunks), 5)        # it trickles in, not in one piece
         # Without pacing the same reply arrives at once.
         sim2 = self.start(simulator("--rtu", "--unit", 5))

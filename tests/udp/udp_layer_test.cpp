@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/sockets/sockets.h"
+#include "runtime/ui/model.h"
 #include "tests/support/peer.h"
 
 namespace {
@@ -53,6 +54,24 @@ TEST_F(UdpLayer, NothingArrivingTimesOutAfterAboutTheTimeout) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_GE(ms, 290);
     EXPECT_LT(ms, 1000);
+}
+
+// The receive blocks without events: the view shows what changed before it
+// first, then the wait begins.
+class FlushWatch : public rt::ui::View {
+public:
+    void changed(rt::ui::Change, int, int) override {}
+    void flush() override { ++flushes; }
+    int flushes = 0;
+};
+
+TEST_F(UdpLayer, TheViewIsShownBeforeTheReceiveBlocks) {
+    FlushWatch view;
+    rt::ui::setView(&view);
+    char buf[16];
+    EXPECT_EQ(UDPRead(rx, buf, sizeof buf, 20), 1);
+    EXPECT_EQ(view.flushes, 1);
+    rt::ui::setView(nullptr);
 }
 
 void onAlarm(int) {}

@@ -1,12 +1,15 @@
 // The loop waits in Qt's event loop: user input, readable fds and timers wake it.
 
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "support.h"
 
@@ -53,7 +56,7 @@ TEST_F(Pump, ReadableFdAndTimersWakeTheLoop) {
     EXPECT_TRUE(rt::runFor(5.0, [&] { return reads > 0; }));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
     rt::unwatchFd(id);
-    ::close(fds[0]);
+    rt::closeWatchedFd(fds[0]);
     ::close(fds[1]);
 
     // A timer control ticks while the loop waits in Qt.
@@ -66,6 +69,51 @@ TEST_F(Pump, ReadableFdAndTimersWakeTheLoop) {
     t0 = Clock::now();
     EXPECT_TRUE(rt::runFor(5.0, [] { return gTicks >= 3; }));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string gWarnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtWarningMsg) gWarnings += msg.toStdString() + "\n";
+}
+
+// The pump keeps watching an fd from one wait to the next. Data the model's
+// loop leaves unread (the fd no longer watched) does not make a Qt loop that
+// runs meanwhile (a modal dialog's) spin; an fd closed through the loop is
+// let go of first, so Qt never polls a closed fd.
+TEST_F(Pump, AnFdKeptWatchedNeitherSpinsQtNorOutlivesItsClose) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int reads = 0;
+    int id = rt::watchFd(fds[0], [&] {
+        char c;
+        if (::read(fds[0], &c, 1) == 1) ++reads;
+    });
+    QTimer::singleShot(20, [w = fds[1]] { (void)!::write(w, "x", 1); });
+    ASSERT_TRUE(rt::runFor(5.0, [&] { return reads > 0; }));
+    rt::unwatchFd(id);
+    (void)!::write(fds[1], "y", 1);   // readable now, and nobody reads it
+    const double cpu0 = cpuSeconds();
+    const auto t0 = Clock::now();
+    QEventLoop modal;
+    QTimer::singleShot(300, &modal, &QEventLoop::quit);
+    modal.exec();
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_LT(cpuSeconds() - cpu0, 0.25 * wall) << "Qt's loop spun on the unread fd";
+
+    gWarnings.clear();
+    QtMessageHandler before = qInstallMessageHandler(keepWarnings);
+    rt::closeWatchedFd(fds[0]);
+    ::close(fds[1]);
+    QCoreApplication::processEvents();
+    rt::runFor(0.05);
+    qInstallMessageHandler(before);
+    EXPECT_EQ(gWarnings.find("Invalid socket"), std::string::npos) << gWarnings;
 }
 
 }  // namespace

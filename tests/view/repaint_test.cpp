@@ -106,6 +106,26 @@ TEST_F(Repaint, ManyChangesAndOneReturnToTheLoopPaintOnce) {
     EXPECT_EQ(counter.paints, before);
 }
 
+// A run of short reply waits (a logger read: hundreds of requests) paints
+// what changed at most every 40 ms, not at every wait; what changed last is
+// on the screen within that while the wait goes on.
+TEST_F(Repaint, ReplyWaitsPaintAtMostEvery40Ms) {
+    QWidget* w = rt::qt::controlWidget(panel, num);
+    ASSERT_NE(w, nullptr);
+    PaintCounter counter(w);
+    QElapsedTimer took;
+    took.start();
+    for (int i = 1; i <= 100; ++i) {
+        SetCtrlVal(panel, num, i);
+        ProcessSystemEventsUntil(0.002, nullptr);
+    }
+    const qint64 ms = took.elapsed();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, 2 + ms / 40) << "100 waits took " << ms << " ms";
+    ProcessSystemEventsUntil(0.1, nullptr);
+    EXPECT_EQ(static_cast<QAbstractSpinBox*>(w)->text(), "100.00");
+}
+
 // DiscardPanel frees the panel's widgets at once (no Qt loop has to run),
 // also when a callback discards its own panel.
 int gDiscarded = 0;

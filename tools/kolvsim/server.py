@@ -353,6 +353,7 @@ class Simulator:
         self.pty_path = os.ttyname(slave)
         self.rtu_framer = ModbusRtuFramer(self.decoder)
         self.rtu_last_rx = 0.0
+        self.rtu_frame_start, self.rtu_frame_bytes = 0.0, 0   # the frame coming in
         self.rtu_queue = asyncio.Queue()
         loop = asyncio.get_running_loop()
         loop.add_reader(master, self._pty_readable)
@@ -373,31 +374,48 @@ class Simulator:
             # A pause on the line ends whatever came before: a torn request
             # does not spoil the next one.
             self.rtu_framer.resetFrame()
+            self.rtu_frame_bytes = 0
+        if self.rtu_frame_bytes == 0:
+            self.rtu_frame_start = now   # the first byte of a frame
         self.rtu_last_rx = now
+        self.rtu_frame_bytes += len(data)
         self._rx("pty", data)
         for req in self._decode(self.rtu_framer, data):
             packet, delay = self.handle("rtu", "pty", self.rtu_framer, req)
+            # Paced, a request has come in whole only after its wire time
+            # (the pty hands it over at once).
+            heard = now
+            if self.pace and self.baud:
+                heard = max(now, self.rtu_frame_start + self.rtu_frame_bytes * 11.0 / self.baud)
+            self.rtu_frame_bytes = 0
             if packet is not None:
-                self.rtu_queue.put_nowait((packet, delay))
+                self.rtu_queue.put_nowait((packet, delay, heard))
 
     async def _rtu_writer(self):
         loop = asyncio.get_running_loop()
         while True:
-            packet, delay = await self.rtu_queue.get()
+            packet, delay, heard = await self.rtu_queue.get()
+            if self.pace and self.baud:
+                # The reply starts when the request has come in whole.
+                wait = heard - time.monotonic()
+                if wait > 0:
+                    await asyncio.sleep(wait)
             if self.reply_delay or delay:
                 await asyncio.sleep(self.reply_delay + delay)
             if not (self.pace and self.baud):
                 self._pty_write(packet)
                 continue
+            # Each chunk is handed over when its last character has crossed
+            # the line, so the reply is complete only after its wire time.
             char_time = 11.0 / self.baud
             chunk = max(1, int(0.004 / char_time))
             t0 = loop.time()
             for i in range(0, len(packet), chunk):
-                self._pty_write(packet[i:i + chunk])
                 due = t0 + min(len(packet), i + chunk) * char_time
                 delay = due - loop.time()
                 if delay > 0:
                     await asyncio.sleep(delay)
+                self._pty_write(packet[i:i + chunk])
 
     def _pty_write(self, data):
         while data:

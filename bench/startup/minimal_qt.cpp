@@ -1,0 +1,15 @@
+// The smallest Qt widgets program startup_x_bench compares the program with:
+// one window titled "minimal" holding a label at its top, shown until it
+// is killed.
+#include <QApplication>
+#include <QLabel>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QLabel label("Kolvdesk start-up reference");
+    label.setWindowTitle("minimal");
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);   // text in the top rows the bench reads
+    label.resize(420, 260);
+    label.show();
+    return app.exec();
+}
