@@ -29,6 +29,25 @@ int OnTick(int, int, int event, void*, int, int) {
 
 class Pump : public viewtest::ViewTest {};
 
+// A pipe whose read end the loop watches, counting each byte it reads.
+struct WatchedPipe {
+    int fds[2] = {-1, -1};
+    int reads = 0;
+    int id = 0;
+    WatchedPipe() {
+        if (::pipe(fds) != 0) return;
+        id = rt::watchFd(fds[0], [this] {
+            char c;
+            if (::read(fds[0], &c, 1) == 1) ++reads;
+        });
+    }
+    bool ok() const { return fds[0] >= 0; }
+    // Writes one byte to the write end after ms milliseconds.
+    void writeAfter(int ms) const {
+        QTimer::singleShot(ms, [w = fds[1]] { (void)!::write(w, "x", 1); });
+    }
+};
+
 TEST_F(Pump, ClickDuringTheWaitRunsItsCallbackAtOnce) {
     gCommits = 0;
     int h = NewPanel(0, "Wait", 50, 50, 100, 200);
@@ -44,20 +63,15 @@ TEST_F(Pump, ClickDuringTheWaitRunsItsCallbackAtOnce) {
 }
 
 TEST_F(Pump, ReadableFdAndTimersWakeTheLoop) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int reads = 0;
-    int id = rt::watchFd(fds[0], [&] {
-        char c;
-        if (::read(fds[0], &c, 1) == 1) ++reads;
-    });
-    QTimer::singleShot(50, [w = fds[1]] { (void)!::write(w, "x", 1); });
+    WatchedPipe p;
+    ASSERT_TRUE(p.ok());
+    p.writeAfter(50);
     auto t0 = Clock::now();
-    EXPECT_TRUE(rt::runFor(5.0, [&] { return reads > 0; }));
+    EXPECT_TRUE(rt::runFor(5.0, [&] { return p.reads > 0; }));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
-    rt::unwatchFd(id);
-    rt::closeWatchedFd(fds[0]);
-    ::close(fds[1]);
+    rt::unwatchFd(p.id);
+    rt::closeWatchedFd(p.fds[0]);
+    ::close(p.fds[1]);
 
     // A timer control ticks while the loop waits in Qt.
     gTicks = 0;
@@ -87,16 +101,12 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
 // runs meanwhile (a modal dialog's) spin; an fd closed through the loop is
 // let go of first, so Qt never polls a closed fd.
 TEST_F(Pump, AnFdKeptWatchedNeitherSpinsQtNorOutlivesItsClose) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int reads = 0;
-    int id = rt::watchFd(fds[0], [&] {
-        char c;
-        if (::read(fds[0], &c, 1) == 1) ++reads;
-    });
-    QTimer::singleShot(20, [w = fds[1]] { (void)!::write(w, "x", 1); });
-    ASSERT_TRUE(rt::runFor(5.0, [&] { return reads > 0; }));
-    rt::unwatchFd(id);
+    WatchedPipe p;
+    ASSERT_TRUE(p.ok());
+    const int* fds = p.fds;
+    p.writeAfter(20);
+    ASSERT_TRUE(rt::runFor(5.0, [&] { return p.reads > 0; }));
+    rt::unwatchFd(p.id);
     (void)!::write(fds[1], "y", 1);   // readable now, and nobody reads it
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
