@@ -66,8 +66,9 @@ struct Settings {
     std::optional<int> moduleIndex;  // OstraIx: the selected module
 };
 
-// s with the link through the gateway in slot 0 at host:port to unit `unit`.
-inline Settings ThroughGateway(Settings s, const std::string& host, int port, int unit) {
+// s with the link through the gateway in slot 0 at host:port to unit `unit`
+// (none: the default unit).
+inline Settings ThroughGateway(Settings s, const std::string& host, int port, std::optional<int> unit) {
     s.link = LinkGateway;
     s.gateways = {{.ip = host}};
     s.gateway = 0;
