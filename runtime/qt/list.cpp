@@ -230,6 +230,7 @@ void ListBox::paintEvent(QPaintEvent* e) {
         const bool selected = row == shown_;
         opt.rect = r;
         opt.state = base;
+        opt.text = qs(it.label);   // the style highlights the text's part of a selected row
         if (selected) {
             opt.state |= QStyle::State_Selected;
             style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, &p, this);
@@ -239,7 +240,7 @@ void ListBox::paintEvent(QPaintEvent* e) {
         opt.state |= it.checked ? QStyle::State_On : QStyle::State_Off;
         style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, this);
         p.setPen(selected ? selectedText : text);
-        p.drawText(r.left() + textLeft_, r.top() + baseline, qs(it.label));
+        p.drawText(r.left() + textLeft_, r.top() + baseline, opt.text);
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(opt);

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 
 #include <string>
@@ -114,6 +115,26 @@ TEST_F(Lists, RowsAreDrawnFromTheModelWithTheirChecksAndTheCurrentRowSelected) {
     EXPECT_EQ(shot(0, false), shot(1, false));
     EXPECT_NE(shot(0, false), shot(2, false)) << "the current row is not drawn selected";
     EXPECT_NE(shot(0, false), shot(3, false)) << "row 3's text is not drawn";
+    // The selected row's text stands on the highlight.
+    const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px = img.pixelColor(x, y);
+                n += std::abs(px.red() - highlight.red()) + std::abs(px.green() - highlight.green()) +
+                         std::abs(px.blue() - highlight.blue()) < 60;
+            }
+        return n;
+    };
+    const QImage selectedFirst = shot(2, false);
+    EXPECT_GT(highlighted(selectedFirst), box->rowHeight() * 20) << "no highlight behind the selected row's text";
+    EXPECT_EQ(highlighted(shot(1, false)), 0);
+    SetCtrlIndex(panel, list, 3);
+    settle();
+    EXPECT_NE(shot(3, false), selectedFirst) << "the selected row's text is not drawn";
+    SetCtrlIndex(panel, list, 2);
+    settle();
     const QImage empty = shot(4, false);
     EXPECT_EQ(empty.pixelColor(empty.width() / 2, empty.height() / 2), box->palette().color(QPalette::Base));
     // Dimmed, the texts are drawn in the disabled colour.
