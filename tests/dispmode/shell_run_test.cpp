@@ -13,7 +13,6 @@
 #include "link/TCP_Komm.h"
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/settings.h"
 
 using namespace kolv;

@@ -16,7 +16,6 @@
 #include "link/Telegrams.h"
 #include "panel_fixture.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/messages.h"
 
 namespace {

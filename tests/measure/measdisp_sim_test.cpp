@@ -7,7 +7,6 @@
 #include "meas_fixture.h"
 #include "link/TCP_Komm.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 
 using namespace kolv;
 using namespace kolvtest;

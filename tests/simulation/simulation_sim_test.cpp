@@ -26,7 +26,6 @@
 #include "runtime/ui/userint.h"
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/messages.h"
 
 using namespace kolv;

@@ -28,7 +28,6 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/messages.h"
 
 namespace wincmds_test {

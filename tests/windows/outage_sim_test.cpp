@@ -31,7 +31,6 @@
 #include "tests/support/listeners.h"
 #include "tests/support/peer.h"
 #include "tests/support/shell_fixture.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/messages.h"
 
 using namespace kolv;
