@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DeviceConfig.h"
+#include "app/Kolv.h"
 #include "measure/Scaling.h"
 #include "runtime/ui/model.h"
 #include "runtime/ui/testdriver.h"
@@ -267,6 +268,7 @@ TEST(FormatMeas, CodesOfTheNumberings) {
 class ValueControls : public testing::Test, public rt::ui::View {
 protected:
     void SetUp() override {
+        ResetProgramState();
         panel = NewPanel(0, "values", 0, 0, 200, 300);
         for (int i = 0; i < 4; ++i) value[i] = NewCtrl(panel, CTRL_STRING, "", 30 * i, 0);
         rt::ui::setView(this);
