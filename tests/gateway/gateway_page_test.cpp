@@ -70,14 +70,14 @@ protected:
         gwB.reset();
     }
 
+    // The gateways' Modbus side on port 502, a time-out of 1 s.
+    kolv::test::Settings Scenario() override { return {.link = LinkGateway, .timeout = 1000, .tcpPort = 502}; }
     void SetUp() override {
         GatewayPageFixture::SetUp();
         ASSERT_TRUE(gwA->ready()) << gwA->error();
         ASSERT_TRUE(gwB->ready()) << gwB->error();
         gwA->command("udp log clear");
         gwB->command("udp log clear");
-        TCPPort = 502;
-        RecTimeout = 1000;
     }
 
     // A gateway as the TCP settings file brings it: IP, MAC and host name.

@@ -43,10 +43,9 @@ std::vector<int> row(int g) {
 
 class GatewaySearch : public kolv::test::GatewayPageFixture {
 protected:
+    kolv::test::Settings Scenario() override { return {.link = LinkGateway, .timeout = 300}; }
     void SetUp() override {
         GatewayPageFixture::SetUp();
-        RecTimeout = 300;
-        Last_Device = 32;
         NumGateways = 2;
         for (int g = 0; g < 2; ++g) {
             std::strcpy(NBD[g].IP, "127.0.0.1");

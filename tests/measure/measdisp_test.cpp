@@ -190,13 +190,14 @@ TEST_F(MeasDispTest, TitleCarriesTheBusAddressOnRs485Only) {
         {LinkOstrabox, "Measurements"},
     };
     SetDevice(4, 1);
+    CloseInterface();  // a new start has no port open
     for (const Case& c : cases) {
         kolv::test::Settings s = kolv::test::BusDevice(5);
         s.link = c.link;
         kolv::test::StartWith(s);
         const int p = OpenWindow();
         EXPECT_EQ(ui.title(p), c.title) << c.link;
-        DiscardPanel(p);
+        EXPECT_TRUE(ui.commit(p, MEAS_CLOSE));
     }
 }
 
