@@ -111,6 +111,7 @@ protected:
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
+        // CloseInterface then closes the serial port whatever the test left.
         AutoPortClose = 1;
         CommType = LinkRS485;
         CloseInterface();
