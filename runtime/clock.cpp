@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <string>
 #include <time.h>
 #include <thread>
 
@@ -29,23 +27,6 @@ void SystemClock::sleepFor(double seconds) {
 namespace {
 SystemClock systemClock;
 Clock* current = &systemClock;
-
-// The C library reads the zone rules again on every tzset, and without TZ
-// that is a look at /etc/localtime each time: a list of 300000 logger
-// stamps would cost as many file-system calls. They are read again only
-// when TZ has changed since the last conversion (tests and users set it
-// while the program runs).
-void zoneRulesOfTZ() {
-    static bool read = false;
-    static bool hadTZ = false;
-    static std::string lastTZ;
-    const char* tz = std::getenv("TZ");
-    if (read && hadTZ == (tz != nullptr) && (!tz || lastTZ == tz)) return;
-    read = true;
-    hadTZ = tz != nullptr;
-    lastTZ = tz ? tz : "";
-    tzset();
-}
 }  // namespace
 
 Clock& clock() { return *current; }
@@ -72,7 +53,7 @@ bool localtime(time1900_t t, std::tm& out) {
     // time_t is 64-bit on every target we build for; guard the subtraction.
     if (t < std::numeric_limits<time1900_t>::min() + kUnixTo1900) return false;
     const std::time_t unix = static_cast<std::time_t>(t - kUnixTo1900);
-    zoneRulesOfTZ();
+    tzset();
     return localtime_r(&unix, &out) != nullptr;
 }
 

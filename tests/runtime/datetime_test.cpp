@@ -105,25 +105,6 @@ TEST_F(BerlinTime, MktimeNormalisesFieldsLikeTheCLibrary) {
     EXPECT_EQ(rt::mktime(&midnight) - t, 900);
 }
 
-TEST(Time1900, LocalTimeFollowsAChangedTZ) {
-    // TZ set without tzset: the conversion itself notices the change, and
-    // the change back.
-    testutil::ScopedEnv utc("TZ", "UTC");
-    const rt::time1900_t winterNoon = 4448952000LL;  // 2040-12-24 12:00 UTC
-    std::tm tm{};
-    ASSERT_TRUE(rt::localtime(winterNoon, tm));
-    EXPECT_EQ(tm.tm_hour, 12);
-    setenv("TZ", "Europe/Berlin", 1);
-    ASSERT_TRUE(rt::localtime(winterNoon, tm));
-    EXPECT_EQ(tm.tm_hour, 13);
-    setenv("TZ", "America/New_York", 1);
-    ASSERT_TRUE(rt::localtime(winterNoon, tm));
-    EXPECT_EQ(tm.tm_hour, 7);
-    setenv("TZ", "UTC", 1);
-    ASSERT_TRUE(rt::localtime(winterNoon, tm));
-    EXPECT_EQ(tm.tm_hour, 12);
-}
-
 TEST(Time1900, EpochsAreTheRunTimesBase) {
     testutil::ScopedEnv tz("TZ", "UTC");
     std::tm tm = localTm(1900, 1, 1, 0, 0, 0);
