@@ -4,7 +4,10 @@
 //    = 15988 values) from the simulator (acting as a gateway) on loopback
 //    into the record list of the logger window, shown by the Qt view on the
 //    offscreen platform, beside a plain socket client sending the same block
-//    requests on one connection. The ratio should be at most 1.2.
+//    requests on one connection. The ratio should be at most 1.2. The read
+//    must also wait 0.1 s with the status LED on after its status read (the
+//    status display's rule); a second ratio counts that wait on the plain
+//    client's side as well.
 // 2. Selecting a record of the filled list (first, middle, last, then rows
 //    spread over it) as the list hands a click over: the time until the
 //    callback has shown its date and time and the window is painted; at most
@@ -47,6 +50,9 @@ using kolv::bench::plainConnect;
 using kolv::bench::plainRead;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
+
+// What the status display waits with its LED on after a status read.
+constexpr double StatusLedWait = 0.1;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -105,6 +111,8 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     std::printf("  read into the list:   %.3f s\n", link / Rounds);
     std::printf("  plain socket client:  %.3f s\n", plain / Rounds);
     std::printf("  ratio read / plain:   %.3f\n", link / plain);
+    std::printf("  ratio with the 0.1 s status wait on both sides: %.3f\n",
+                link / (plain + Rounds * StatusLedWait));
 
     // Selecting a record as a click hands it over (the list's new index as
     // input), until the loop has run the callback and painted what it
