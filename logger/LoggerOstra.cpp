@@ -332,15 +332,8 @@ void ShowLoggerInfoOstra(int n) {
     // 3.
     for (int c : {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList})
         SetCtrlAttribute(p, c, ATTR_TEXT_POINT_SIZE, size);
-    // The text size is chosen for the panel's width: the lists and their
-    // rules span it, with the margin they have on the left on both sides.
-    for (int c : {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList, OstraExtremeAnchor,
-                  OstraMeasuredAnchor}) {
-        int left = 0, w = 0;
-        GetCtrlAttribute(p, c, ATTR_LEFT, &left);
-        GetCtrlAttribute(p, c, ATTR_WIDTH, &w);
-        if (width - 2 * left > w) SetCtrlAttribute(p, c, ATTR_WIDTH, width - 2 * left);
-    }
+    SpanLoggerPanel(p, {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList, OstraExtremeAnchor,
+                        OstraMeasuredAnchor});
     int headTop = 0, headHeight = 0;
     for (auto [head, list] : {std::pair{OstraMeasuredHead, OstraMeasuredList}, std::pair{OstraExtremeHead, OstraExtremeList}}) {
         SetCtrlAttribute(p, head, ATTR_VISIBLE_LINES, 2);
