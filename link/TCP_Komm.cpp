@@ -179,7 +179,7 @@ void showConnectError() {
 int openSelected(bool inLoop) {
     const int slot = selectedSlot();
     for (int s = 0; s < NumTCPSlots; ++s)
-        if (s != slot) CloseTCPConnection(s);
+        if (s != slot && TCP_Connection[s] == 1) CloseTCPConnection(s);
     if (slot >= 0 && TCP_Connection[slot] == 1) return 1;
     if (slot < 0) return 0;
 
@@ -258,14 +258,18 @@ void DecodeTCPProtocol() {
     std::memmove(RecBuffer, RecBuffer + 6, RecLen - 6);
 }
 
-int SendTCPRequest(int showErrors) {
+namespace {
+
+// SendTCPRequest; drained: the caller has just dropped the connection's
+// stale input itself.
+int sendRequest(int showErrors, bool drained) {
     const int slot = selectedSlot();
     int n = TCP_ERR_INVALID_HANDLE;
     disarm();
     if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize) {
         n = TCP_ERR_BAD_ARGUMENT;
     } else if (slot >= 0 && TCP_Connection[slot] == 1) {
-        drainInput(TCP_Handle[slot]);
+        if (!drained) drainInput(TCP_Handle[slot]);
         collector.armed = true;
         collector.slot = slot;
         collector.sentAt = Timer();
@@ -276,6 +280,10 @@ int SendTCPRequest(int showErrors) {
     return n;
 }
 
+}  // namespace
+
+int SendTCPRequest(int showErrors) { return sendRequest(showErrors, false); }
+
 void StopTCPWait() { disarm(); }
 
 void CancelTCPRequest() { cancelRequested = true; }
@@ -285,7 +293,9 @@ int TCPDataTransmission(int showErrors, int noReply) {
     cancelRequested = false;
     for (int invalid = 0;;) {
         if (!connectForRequest(showErrors)) return 0;  // nothing is written
-        // A close the loop has not delivered yet: connect anew before sending.
+        // Stale input (the rest of an earlier reply) must not pass for this
+        // request's reply; a close the loop has not delivered yet shows here
+        // too: connect anew before sending (a new connection holds nothing).
         const int slot = selectedSlot();
         if (!drainInput(TCP_Handle[slot])) {
             CloseTCPConnection(slot);
@@ -293,7 +303,7 @@ int TCPDataTransmission(int showErrors, int noReply) {
         }
 
         DataAvailable = ReplyPending;
-        const int n = SendTCPRequest(showErrors);
+        const int n = sendRequest(showErrors, true);
         const double start = Timer();
         if (n != SndLen) {
             if (n >= 1 && showErrors) show(ErrTcpWrite);  // short write (none: shown by SendTCPRequest)

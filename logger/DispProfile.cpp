@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/PanelIds.h"
@@ -18,6 +19,7 @@
 #include "logger/Logger.h"
 #include "logger/LoggerHeader.h"
 #include "logger/LoggerWindow.h"
+#include "runtime/clock.h"
 #include "runtime/ui/callbacks.h"
 #include "runtime/ui/userint.h"
 
@@ -64,6 +66,23 @@ double ColumnValue(const std::string& line, int c) {
     double v = 0.0;
     const auto r = std::from_chars(line.data() + at, line.data() + end, v);
     return r.ec == std::errc() ? v : 0.0;
+}
+
+// L of a day: the sample of the newest record counted from that day's
+// 00:00. An earlier day lies day_nr days of samples back, moved by the
+// clock changes between its midnight and the newest record, so it starts
+// at its own midnight.
+int WindowEnd(int day) {
+    const int last = profpoints - 1;
+    if (day == 0 || timeoffset <= 0) return day * last + lastday_offs;
+    std::tm t{};
+    if (!rt::localtime(ref_time, t)) return day * last + lastday_offs;
+    const int64_t byTheClock = int64_t{86400} * day + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    t.tm_mday -= day;
+    t.tm_hour = t.tm_min = t.tm_sec = 0;
+    t.tm_isdst = -1;
+    const int64_t elapsed = static_cast<int64_t>(ref_time - rt::mktime(&t));
+    return day * last + lastday_offs + static_cast<int>((elapsed - byTheClock) / timeoffset);
 }
 
 }  // namespace
@@ -166,6 +185,8 @@ void InitProfileDisplay() {
     day_nr = 0;
     lastday_nr = (n - offs) / (profpoints - 1) + 1;
     lastday_offs = offs;
+    // A clock change can move the oldest record past that day's window.
+    for (int i = 0; i < 4 && WindowEnd(lastday_nr) < n - 1; ++i) ++lastday_nr;
     // 2.
     SizeProfileArrays();
     SetCtrlAttribute(loadprof, ProfPrev, ATTR_DIMMED, n > offs ? 0 : 1);
@@ -191,10 +212,16 @@ void InitProfileDisplay() {
 void DisplayProfile() {
     const int n = RecordsShown();
     const int channels = std::min(Logsrc->NumChannels, MaxLogChannels);
-    // 1.
+    const int last = profpoints - 1;
+    const int L = WindowEnd(day_nr);
+    const int S = day_nr == 0 ? 0 : L - last;
+    // 1. With no channel ticked the day buttons still move the day: its
+    // date follows; only the curves are left out.
     const int first = TickedChannels(channels);
     if (first < 0) {
         DeleteGraphPlot(loadprof, ProfGraph, -1, VAL_IMMEDIATE_DRAW);
+        GetLoggerTimeDate(S + 1);
+        SetCtrlVal(loadprof, ProfDate, ixdate);
         return;
     }
     gymin = 9e30;
@@ -207,15 +234,11 @@ void DisplayProfile() {
     // 2.
     SetProfileYAxis();
     // 3.
-    const int last = profpoints - 1;
     for (auto& row : profy) row.assign(static_cast<std::size_t>(profpoints), 0.0);
     // 4.
-    int L = lastday_offs;
     if (day_nr == 0) {
         for (int k = L + 1; k <= last; ++k)
             for (auto& row : profy) row[static_cast<std::size_t>(k)] = ProfEmpty;
-    } else {
-        L = day_nr * last + lastday_offs;
     }
     // 5.
     int k0 = 0;
@@ -225,7 +248,6 @@ void DisplayProfile() {
         k0 = L - n + 1;
     }
     // 6.
-    const int S = day_nr == 0 ? 0 : L - last;
     for (int j = S; j <= L - k0; ++j) {
         const int k = L - j;
         if (k < 0 || k > last || j >= n) continue;

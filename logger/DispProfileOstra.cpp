@@ -66,8 +66,16 @@ DayPlacement PlaceOstraDay(const rt::time1900_t* stamps, uint32_t records, int64
         clk.startday = clk.startday_save;
         clk.daylight_saving_start = -1;
     }
-    // 5.
-    auto dayStart = [&] { return clk.startday - DaySeconds * clk.day_nr; };
+    // 5. An earlier day ends at the local midnight nearest to where the
+    // newest day's start puts it, so it starts at its own midnight whatever
+    // clock changes lie between (a forward re-base moves that point by the
+    // size of the change only, and the midnight found stays the same).
+    auto dayStart = [&]() -> int64_t {
+        if (clk.day_nr <= 0) return clk.startday;
+        const int64_t end = clk.startday - DaySeconds * (clk.day_nr - 1);
+        const int64_t into = TimeOfDay(local(end));
+        return (into < DaySeconds / 2 ? end - into : end + DaySeconds - into) - DaySeconds;
+    };
     int64_t t0 = dayStart();
     // 6. The first record at or before the day's last slot.
     auto skip = [&](int64_t from) {
@@ -120,8 +128,10 @@ DayPlacement PlaceOstraDay(const rt::time1900_t* stamps, uint32_t records, int64
         }
         const std::tm lt = local(t), ln = local(tn);
         const bool sameDate = SameDate(lt, ln);
-        // 11.2 The clock was set back between them.
-        if (sameDate && TimeOfDay(lt) > TimeOfDay(ln)) {
+        // 11.2 The clock was set back between them: the older record shows
+        // a later time, or the same one when the interval is the size of
+        // the change.
+        if (sameDate && TimeOfDay(lt) >= TimeOfDay(ln)) {
             const int64_t d = TimeOfDay(lt) - TimeOfDay(ln);
             k = k + d / interval + 1;
             store(k, m);
@@ -197,21 +207,24 @@ void InitProfileDisplayOstra() {
 void DisplayProfileOstra(int step) {
     const LogSequence* q = ShownSequence();
     const int channels = q ? static_cast<int>(std::min<uint32_t>(q->Channels, ProfRows)) : 0;
-    // 1.
+    // 1. With no channel ticked the day buttons still move the day (its
+    // date and the buttons follow); only the curves are left out.
     const int first = TickedChannels(channels);
-    if (first < 0 || q->Records == 0) {
+    if (!q || q->Records == 0) {
         DeleteGraphPlot(loadprof, ProfGraph, -1, VAL_IMMEDIATE_DRAW);
         return;
     }
-    gymin = 9e30;
-    gymax = -9e30;
-    for (int j = 0; j < channels; ++j) {
-        if (!sel_ix[j]) continue;
-        gymin = std::min(gymin, q->MinVal[j] / q->Divisor[j]);
-        gymax = std::max(gymax, q->MaxVal[j] / q->Divisor[j]);
+    if (first >= 0) {
+        gymin = 9e30;
+        gymax = -9e30;
+        for (int j = 0; j < channels; ++j) {
+            if (!sel_ix[j]) continue;
+            gymin = std::min(gymin, q->MinVal[j] / q->Divisor[j]);
+            gymax = std::max(gymax, q->MaxVal[j] / q->Divisor[j]);
+        }
+        // 2.
+        SetProfileYAxis();
     }
-    // 2.
-    SetProfileYAxis();
     // 3.
     for (auto& row : profy) row.assign(static_cast<std::size_t>(profpoints), OstraProfEmpty);
     // 4.-11.
@@ -238,8 +251,8 @@ void DisplayProfileOstra(int step) {
     SetCtrlAttribute(loadprof, ProfNext, ATTR_DIMMED, day_nr <= 0 ? 1 : 0);
     SetCtrlVal(loadprof, ProfDate, ixdate);
     // 13.
-    DeleteGraphPlot(loadprof, ProfGraph, -1, VAL_DELAYED_DRAW);
-    PlotProfile(channels, first, OstraSlotEmpty);
+    DeleteGraphPlot(loadprof, ProfGraph, -1, first < 0 ? VAL_IMMEDIATE_DRAW : VAL_DELAYED_DRAW);
+    if (first >= 0) PlotProfile(channels, first, OstraSlotEmpty);
 }
 
 }  // namespace kolv

@@ -3,6 +3,7 @@
 
 #include "logger/LoggerHeader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -153,11 +154,14 @@ LogValueText FormatLogValue(float v, int group, bool unavailable, float divisor,
         mark = "OVL";
     if (!mark) {
         const float d = v / divisor;
+        // "%7.*f", without printf's cost for each of a read's 16000 values.
         char text[64];
         const int places = (decimals >= 2 && decimals <= 4) ? decimals : 1;
-        std::snprintf(text, sizeof text, "%7.*f", places, static_cast<double>(d));
-        const std::string s = text;
-        if (s.size() <= 9 && std::isfinite(d)) {
+        const auto [end, ec] =
+            std::to_chars(text, text + sizeof text, static_cast<double>(d), std::chars_format::fixed, places);
+        std::string s(text, ec == std::errc() ? end : text);
+        if (s.size() < 7) s.insert(0, 7 - s.size(), ' ');
+        if (ec == std::errc() && s.size() <= 9 && std::isfinite(d)) {
             t.list = std::string(10 - s.size(), ' ') + s;
             t.file = s;
             t.valid = true;

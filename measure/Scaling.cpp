@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "runtime/files/fmt.h"
 #include "runtime/ui/userint.h"
@@ -65,16 +64,6 @@ int Prefix(float x) {
 void SetUnit(int g, const char* text) {
     std::strncpy(Einh[g], text, UnitTextSize - 1);
     Einh[g][UnitTextSize - 1] = '\0';
-}
-
-MeasControlOps& Ops() {
-    static MeasControlOps ops{
-        [](int panel, int control, const char* text) { return SetCtrlVal(panel, control, text); },
-        [](int panel, int control, int attribute, int value) {
-            return SetCtrlAttribute(panel, control, attribute, value);
-        },
-    };
-    return ops;
 }
 
 }  // namespace
@@ -205,20 +194,15 @@ MeasShow DisturbedMeas() {
     return s;
 }
 
-MeasControlOps SetMeasControlOps(MeasControlOps ops) {
-    return std::exchange(Ops(), std::move(ops));
-}
-
 void ShowMeas(int panel, int control, const MeasShow& show) {
-    const MeasControlOps& ops = Ops();
-    if (show.colour != MeasColour::Keep && ops.setAttribute) {
+    if (show.colour != MeasColour::Keep) {
         const bool red = show.colour == MeasColour::Marked;
         const int colour = red ? ColourMarked : ColourNormal;
-        ops.setAttribute(panel, control, ATTR_VALUE_TEXT_COLOR, colour);
-        ops.setAttribute(panel, control, ATTR_TEXT_COLOR, colour);
-        ops.setAttribute(panel, control, ATTR_TEXT_BOLD, red ? 1 : 0);
+        SetCtrlAttribute(panel, control, ATTR_VALUE_TEXT_COLOR, colour);
+        SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, colour);
+        SetCtrlAttribute(panel, control, ATTR_TEXT_BOLD, red ? 1 : 0);
     }
-    if (ops.setText) ops.setText(panel, control, show.text);
+    SetCtrlVal(panel, control, show.text);
 }
 
 int CheckMeas(int code, float value, float divisor, int decimals, int panel, int control, int numbering) {

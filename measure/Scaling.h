@@ -9,12 +9,9 @@
 //
 // All arithmetic is single precision, as the device delivers its values.
 //
-// The formatting is split in two so tests and other windows can use it
-// without a panel: FormatMeas computes the text, the colour decision and the
-// result; ShowMeas applies it to a control through the MeasControlOps below
-// (the value-control calls of the user-interface layer).
-
-#include <functional>
+// The formatting is split in two so other windows can use it without a
+// panel: FormatMeas computes the text, the colour decision and the result;
+// ShowMeas applies it to a value control.
 
 #include "app/DeviceConfig.h"
 #include "runtime/ui/userint.h"
@@ -88,18 +85,6 @@ bool IsFrequencyCode(int code, int numbering);
 MeasShow FormatMeas(int code, float value, float divisor, int decimals, int numbering);
 // The red "----" of Meas_Disturbed.
 MeasShow DisturbedMeas();
-
-// The value-control calls ShowMeas goes through: SetCtrlVal and
-// SetCtrlAttribute of the user-interface layer unless replaced (tests); an
-// empty member sets nothing.
-struct MeasControlOps {
-    // Sets the text of (panel, control), ATTR_CTRL_VAL.
-    std::function<int(int panel, int control, const char* text)> setText;
-    // Sets an int attribute of (panel, control).
-    std::function<int(int panel, int control, int attribute, int value)> setAttribute;
-};
-// Installs ops; returns the ones installed before.
-MeasControlOps SetMeasControlOps(MeasControlOps ops);
 
 // Applies show to (panel, control): the colours first, then the text.
 void ShowMeas(int panel, int control, const MeasShow& show);

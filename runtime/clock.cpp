@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <time.h>
 #include <thread>
 
@@ -42,6 +45,26 @@ double Timer() { return rt::clock().monotonic(); }
 
 namespace rt {
 
+namespace {
+
+// The zone as TZ names it now: tzset() again only when TZ changed since the
+// last call. (With TZ unset, tzset() looks at /etc/localtime on every call, a
+// file system look-up for each record of a 16000-record logger read.)
+void followZone() {
+    static std::mutex m;
+    static bool known = false, set = false;
+    static std::string last;
+    std::lock_guard<std::mutex> lock(m);
+    const char* tz = std::getenv("TZ");
+    if (known && set == (tz != nullptr) && (!tz || last == tz)) return;
+    known = true;
+    set = tz != nullptr;
+    last = tz ? tz : "";
+    tzset();
+}
+
+}  // namespace
+
 time1900_t time(time1900_t* out) {
     const double wall = clock().wallUnix();
     const time1900_t t = static_cast<time1900_t>(std::floor(wall)) + kUnixTo1900;
@@ -53,7 +76,7 @@ bool localtime(time1900_t t, std::tm& out) {
     // time_t is 64-bit on every target we build for; guard the subtraction.
     if (t < std::numeric_limits<time1900_t>::min() + kUnixTo1900) return false;
     const std::time_t unix = static_cast<std::time_t>(t - kUnixTo1900);
-    tzset();
+    followZone();
     return localtime_r(&unix, &out) != nullptr;
 }
 
@@ -67,7 +90,7 @@ time1900_t mktime(std::tm* tm) {
     if (!tm) return -1;
     std::tm copy = *tm;
     copy.tm_wday = -1;  // ignored on input; mktime sets it on success
-    tzset();
+    followZone();
     const std::time_t unix = ::mktime(&copy);
     // (time_t)-1 is also a valid moment (1969-12-31 23:59:59 UTC).
     if (unix == static_cast<std::time_t>(-1) && copy.tm_wday == -1) return -1;

@@ -4,7 +4,10 @@
 //    = 15988 values) from the simulator (acting as a gateway) on loopback
 //    into the record list of the logger window, shown by the Qt view on the
 //    offscreen platform, beside a plain socket client sending the same block
-//    requests on one connection. The ratio should be at most 1.2.
+//    requests on one connection. The ratio should be at most 1.2. The read
+//    must also wait 0.1 s with the status LED on after its status read (the
+//    status display's rule); a second ratio counts that wait on the plain
+//    client's side as well.
 // 2. Selecting a record of the filled list (first, middle, last): the time
 //    until its date and time are shown and the window is painted; at most
 //    16 ms.
@@ -44,6 +47,9 @@ using kolv::bench::plainConnect;
 using kolv::bench::plainRead;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
+
+// What the status display waits with its LED on after a status read.
+constexpr double StatusLedWait = 0.1;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -102,6 +108,8 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     std::printf("  read into the list:   %.3f s\n", link / Rounds);
     std::printf("  plain socket client:  %.3f s\n", plain / Rounds);
     std::printf("  ratio read / plain:   %.3f\n", link / plain);
+    std::printf("  ratio with the 0.1 s status wait on both sides: %.3f\n",
+                link / (plain + Rounds * StatusLedWait));
 
     // Selecting a record: its time shown and the window painted.
     for (int k : {0, rows / 2, rows - 1}) {

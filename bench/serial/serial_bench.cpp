@@ -1,17 +1,20 @@
 // Time of one serial exchange against its wire time.
 //
-// The device simulator answers on a pseudo-terminal and runs the line at
-// 9600 baud both ways (11 bits a character): a request counts as heard only
-// after its wire time, and each part of a reply is handed over when its last
-// character has crossed the line. The link runs through the machine's
-// termios backend. Each exchange is compared with the wire time of its
-// request plus its reply, nothing subtracted; aim at most 1.05 x.
+// A stand-in meter (paced_responder.h) answers on a pseudo-terminal and runs
+// the line at 9600 baud both ways (11 bits a character): a request counts as
+// heard only after its wire time, each reply character is handed over when
+// it has crossed the line, and the reply starts as soon as the request is
+// heard. The stand-in measures its own turnaround (how late the reply's last
+// character left against that schedule) and the bench prints it. The link
+// runs through the machine's termios backend. The reference is the wire
+// time of the request plus the reply, nothing subtracted: the stand-in's
+// turnaround counts against the program. Aim at most 1.05 x.
 //
-// Then the RS-485 bus search (SearchAddress, range 1..32) on a paced bus
-// with meters at 5 and 17, RecTimeout 200 ms and RTS switching, against its
-// bound: 31 silent probes of RecTimeout each (address 1 is probed twice),
-// and for each of the 33 probes its wire time, RTS_Timeout and the 0.01 s
-// pause, plus the wire time of the 2 echoes.
+// Then the RS-485 bus search (SearchAddress, range 1..32) against the device
+// simulator on a paced bus with meters at 5 and 17, RecTimeout 200 ms and
+// RTS switching, against its bound: 31 silent probes of RecTimeout each
+// (address 1 is probed twice), and for each of the 33 probes its wire time,
+// RTS_Timeout and the 0.01 s pause, plus the wire time of the 2 echoes.
 //
 //   serial_bench [exchanges]      (default 40 of each kind)
 
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "app/DeviceConfig.h"
+#include "bench/serial/paced_responder.h"
 #include "link/Kommun.h"
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
@@ -117,12 +121,13 @@ bool benchSearch() {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    auto sim = kolv::test::Peer::simulator({"--rtu", "--unit", "5", "--freeze", "--baud", "9600", "--pace"});
-    if (!sim->ready()) {
-        std::fprintf(stderr, "simulator did not start: %s\n%s", sim->error().c_str(), sim->log().c_str());
+    const long baud = 9600;
+    kolv::bench::PacedResponder meter({5}, baud);
+    if (!meter.ready()) {
+        std::fprintf(stderr, "stand-in meter did not start: %s\n", meter.error().c_str());
         return 1;
     }
-    setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1);
+    setenv("KOLVDESK_COM1", meter.ptyPath().c_str(), 1);
 
     CommType = LinkRS485;
     CommPort = 1;
@@ -134,27 +139,32 @@ int main(int argc, char** argv) {
     CommPortOpen = 0;
     DeviceAddr = 5;
     if (!InitInterface(CommPort)) {
-        std::fprintf(stderr, "cannot open %s\n", sim->ptyPath().c_str());
+        std::fprintf(stderr, "cannot open %s\n", meter.ptyPath().c_str());
         return 1;
     }
 
-    const long baud = BaudTable[Baudrate];
-    std::printf("serial exchange over a pty, the simulator running the line at %ld baud both ways, 11 bits a "
-                "character, %d exchanges each (aim: median at most 1.05 x the wire time of request + reply)\n",
+    std::printf("serial exchange over a pty against a stand-in meter running the line at %ld baud both ways, "
+                "11 bits a character, %d exchanges each\n"
+                "reference: the wire time of request + reply, nothing subtracted (aim: median at most 1.05 x); "
+                "the stand-in's own turnaround, measured at it, counts against the program and is shown beside\n",
                 baud, count);
-    auto against = [](const char* name, const Stats& s, double wire) {
+    auto against = [&meter](const char* name, int telegram, int count, double wire) {
+        meter.take();
+        const Stats s = timeReads(telegram, count);
+        const auto peer = meter.take();
         print(name, s, wire);
-        std::printf("%-28s ratio median %.3f (min %.3f, p90 %.3f, max %.3f)\n", "", s.median / wire, s.min / wire,
-                    s.p90 / wire, s.max / wire);
+        std::printf("%-28s ratio median %.3f (min %.3f, p90 %.3f, max %.3f); stand-in turnaround mean %.3f ms, "
+                    "max %.3f ms over %d replies\n",
+                    "", s.median / wire, s.min / wire, s.p90 / wire, s.max / wire, 1e3 * peer.mean, 1e3 * peer.max,
+                    peer.replies);
     };
-    against("1 register (8 + 7 bytes)", timeReads(ReadDevStatus, count), WireTime(8 + 7, baud));
-    against("ReadMeasurands (8 + 137)", timeReads(ReadMeasurands, count), WireTime(8 + 137, baud));
+    against("1 register (8 + 7 bytes)", ReadDevStatus, count, WireTime(8 + 7, baud));
+    against("ReadMeasurands (8 + 137)", ReadMeasurands, count, WireTime(8 + 137, baud));
     RTSFlow = 1;  // RS-485: the request's release delay before the reply is read
-    against("ReadMeasurands, RTSFlow on", timeReads(ReadMeasurands, count), WireTime(8 + 137, baud));
+    against("ReadMeasurands, RTSFlow on", ReadMeasurands, count, WireTime(8 + 137, baud));
     RTSFlow = 0;
 
     AutoPortClose = 1;
     CloseInterface();
-    sim->stop();
     return benchSearch() ? 0 : 1;
 }

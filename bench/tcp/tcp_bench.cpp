@@ -7,9 +7,10 @@
 //    under 0.5 %.
 // 2. ReadMeasurands round trips through Read against the simulator (acting
 //    as a gateway) on loopback, beside libmodbus (modbus_read_registers) and
-//    a plain socket client sending the same frames, alternating in rounds on
-//    one connection each; time and CPU per round trip, and the spread of the
-//    ratio over the rounds. Aim: the link at most 1.1 x libmodbus.
+//    a plain socket client sending the same frames, alternating in rounds of
+//    10 on one connection each (each client first in turn); time and CPU per
+//    round trip (user and system), and the spread of the ratio over the
+//    rounds. Aim: the link at most 1.1 x libmodbus.
 //
 //   build/bench/tcp/bench_tcp [round trips]
 #include <sys/resource.h>
@@ -46,11 +47,18 @@ using kolv::bench::plainRoundTrip;
 using kolv::test::Peer;
 using Clock = std::chrono::steady_clock;
 
-double cpuSeconds() {
+struct Cpu {
+    double user = 0, system = 0;
+    double total() const { return user + system; }
+};
+
+Cpu cpuNow() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
 }
+
+double cpuSeconds() { return cpuNow().total(); }
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -108,29 +116,41 @@ int roundTrips(int count) {
     for (int i = 0; i < 20; ++i) modbus_read_registers(mb, 0x63, 0x42, regs);
 #endif
 
-    // Alternate in rounds, so a drift of the simulator counts for all.
+    // Alternate in short rounds, each client first in turn, so a drift of
+    // the simulator or of the machine's load counts for all three alike.
     struct Figure {
-        double wall = 0, cpu = 0;
+        double wall = 0, user = 0, system = 0;
         int failed = 0;
     } link, lib, plain;
     auto timed = [](Figure& f, int n, const auto& one) {
-        const double c0 = cpuSeconds();
+        const Cpu c0 = cpuNow();
         const auto t0 = Clock::now();
         for (int i = 0; i < n; ++i) f.failed += one() ? 0 : 1;
         f.wall += since(t0);
-        f.cpu += cpuSeconds() - c0;
+        const Cpu c1 = cpuNow();
+        f.user += c1.user - c0.user;
+        f.system += c1.system - c0.system;
     };
-    constexpr int Rounds = 10;
+    constexpr int PerRound = 10;
+    const int Rounds = std::max(1, count / PerRound);
     std::vector<double> roundRatios;   // link / libmodbus in each round
     for (int r = 0; r < Rounds; ++r) {
         const int n = count / Rounds + (r < count % Rounds ? 1 : 0);
         const double linkBefore = link.wall, libBefore = lib.wall;
-        timed(link, n, [] { return Read(Lese, ReadMeasurands, 0) != 0; });
+        for (int k = 0; k < 3; ++k) {
+            switch ((r + k) % 3) {
+                case 0: timed(link, n, [] { return Read(Lese, ReadMeasurands, 0) != 0; }); break;
+                case 1:
 #ifdef KOLV_HAVE_LIBMODBUS
-        timed(lib, n, [&] { return modbus_read_registers(mb, 0x63, 0x42, regs) == 0x42; });
+                    timed(lib, n, [&] { return modbus_read_registers(mb, 0x63, 0x42, regs) == 0x42; });
+#endif
+                    break;
+                default: timed(plain, n, [&] { return plainRoundTrip(fd, req, 12, 141); }); break;
+            }
+        }
+#ifdef KOLV_HAVE_LIBMODBUS
         roundRatios.push_back((link.wall - linkBefore) / (lib.wall - libBefore));
 #endif
-        timed(plain, n, [&] { return plainRoundTrip(fd, req, 12, 141); });
     }
     std::sort(roundRatios.begin(), roundRatios.end());
     close(fd);
@@ -140,10 +160,13 @@ int roundTrips(int count) {
 #endif
     CloseTCPConnection(AllTCPSlots);
 
-    std::printf("%d ReadMeasurands round trips against the simulator on loopback (time and CPU each):\n", count);
+    std::printf("%d ReadMeasurands round trips each against the simulator on loopback, in %d rounds of %d "
+                "(time and CPU each):\n",
+                count, Rounds, count / Rounds);
     auto line = [count](const char* what, const Figure& f) {
-        std::printf("  %-26s %.3f s (%.1f us, cpu %.1f us), %d failed\n", what, f.wall, 1e6 * f.wall / count,
-                    1e6 * f.cpu / count, f.failed);
+        std::printf("  %-26s %.3f s (%.1f us, cpu %.1f us: user %.1f, system %.1f), %d failed\n", what, f.wall,
+                    1e6 * f.wall / count, 1e6 * (f.user + f.system) / count, 1e6 * f.user / count,
+                    1e6 * f.system / count, f.failed);
     };
     line("Read over the link (Qt):", link);
 #ifdef KOLV_HAVE_LIBMODBUS

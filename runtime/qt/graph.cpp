@@ -1,14 +1,16 @@
 // Graphs drawn with QPainter: XY plots (thin line, thin step, base-zero
 // vertical bars; square points or none), filled rectangles, the axes with
 // their label items, and the three cursors; and the graph control, whose
-// cursors are dragged with the mouse (the move ends in a commit).
+// cursors are dragged with the mouse (the move ends in a commit). Into an
+// image at pixel size, thin steps are set straight into its pixels, the
+// same pixels the painter would draw.
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QHash>
 #include <QPaintEngine>
 #include <QStaticText>
-#include <QPixmap>
+#include <QImage>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -189,7 +191,80 @@ std::vector<QLineF> stepLines(const Frame& f, const rt::ui::Plot& p, std::size_t
     return out;
 }
 
-void drawCurve(QPainter& g, const Frame& f, const rt::ui::Plot& p, double pixel) {
+// Where the plots may be set straight into the pixels of the image the
+// painter draws on: a 32-bit image of its own, painted at pixel size with a
+// whole-pixel offset, no clip but the plot area's, full opacity. There the
+// lines of a thin step (all parallel to an axis) are written as the
+// painter would draw them, without its cost for every pixel.
+struct PixelTarget {
+    QRgb* bits = nullptr;  // none: the painter draws
+    qsizetype stride = 0;  // pixels per row
+    int dx = 0, dy = 0;    // device pixels of the painter's origin
+    QRect clip;            // device pixels the plots may cover
+};
+
+PixelTarget pixelTargetOf(QPainter& g, const QRectF& pa) {
+    PixelTarget t;
+    QPaintDevice* d = g.device();
+    if (!d || d->devType() != QInternal::Image || g.hasClipping() || g.opacity() != 1.0 ||
+        g.compositionMode() != QPainter::CompositionMode_SourceOver || g.testRenderHint(QPainter::Antialiasing))
+        return t;
+    auto* img = static_cast<QImage*>(d);
+    const QImage::Format fmt = img->format();
+    if ((fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32 && fmt != QImage::Format_ARGB32_Premultiplied) ||
+        !img->isDetached())
+        return t;
+    const QTransform m = g.deviceTransform();
+    if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy()) ||
+        std::abs(m.dx()) > 1e6 || std::abs(m.dy()) > 1e6)
+        return t;
+    const QRect area = pa.toRect();
+    if (QRectF(area) != pa) return t;
+    t.dx = static_cast<int>(m.dx());
+    t.dy = static_cast<int>(m.dy());
+    t.clip = area.translated(t.dx, t.dy) & img->rect();
+    t.stride = img->bytesPerLine() / 4;
+    t.bits = reinterpret_cast<QRgb*>(img->bits());  // the image is the painter's own: no copy
+    return t;
+}
+
+// The pixels the painter sets for a line parallel to an axis, in a solid
+// pen 1 pixel wide without antialiasing: every pixel from the one holding
+// one end to the one holding the other; for a line of no length the pixel
+// nearest its point; none for one shorter than the painter's 1/64 pixel.
+void setLinePixels(const PixelTarget& t, const QLineF& l, QRgb colour) {
+    const double x1 = l.x1() + t.dx, y1 = l.y1() + t.dy, x2 = l.x2() + t.dx, y2 = l.y2() + t.dy;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+    const QRect& c = t.clip;
+    if (x1 == x2 && y1 == y2) {
+        const double px = std::floor(x1 + 0.5), py = std::floor(y1 + 0.5);
+        if (px >= c.left() && px <= c.right() && py >= c.top() && py <= c.bottom())
+            t.bits[static_cast<qsizetype>(py) * t.stride + static_cast<qsizetype>(px)] = colour;
+        return;
+    }
+    auto fixed = [](double v) { return static_cast<long long>(std::clamp(v, -1e15, 1e15) * 64); };
+    if (fixed(x1) == fixed(x2) && fixed(y1) == fixed(y2)) return;
+    // Both ends clamped to just outside the clip, so only pixels in it are set.
+    auto span = [](double a, double b, int lo, int hi, int& from, int& to) {
+        from = static_cast<int>(std::floor(std::clamp(std::min(a, b), lo - 1.0, hi + 1.0)));
+        to = static_cast<int>(std::floor(std::clamp(std::max(a, b), lo - 1.0, hi + 1.0)));
+        from = std::max(from, lo), to = std::min(to, hi);
+    };
+    int from = 0, to = -1;
+    if (x1 == x2) {
+        const double x = std::floor(x1);
+        if (x < c.left() || x > c.right()) return;
+        span(y1, y2, c.top(), c.bottom(), from, to);
+        for (int y = from; y <= to; ++y) t.bits[y * t.stride + static_cast<int>(x)] = colour;
+    } else if (y1 == y2) {
+        const double y = std::floor(y1);
+        if (y < c.top() || y > c.bottom()) return;
+        span(x1, x2, c.left(), c.right(), from, to);
+        std::fill(t.bits + static_cast<int>(y) * t.stride + from, t.bits + static_cast<int>(y) * t.stride + to + 1, colour);
+    }
+}
+
+void drawCurve(QPainter& g, const Frame& f, const rt::ui::Plot& p, double pixel, const PixelTarget& target) {
     const QColor col = colour(p.color);
     const std::size_t n = std::min(p.x.size(), p.y.size());
     if (n == 0) return;
@@ -215,7 +290,12 @@ void drawCurve(QPainter& g, const Frame& f, const rt::ui::Plot& p, double pixel)
     }
     if (p.plotStyle == VAL_THIN_STEP) {
         const std::vector<QLineF> lines = stepLines(f, p, n, pixel);
-        g.drawLines(lines.data(), static_cast<int>(lines.size()));
+        if (target.bits && p.lineStyle == VAL_SOLID && col.alpha() == 255) {
+            const QRgb rgb = col.rgba();
+            for (const QLineF& l : lines) setLinePixels(target, l, rgb);
+        } else {
+            g.drawLines(lines.data(), static_cast<int>(lines.size()));
+        }
     } else {
         g.drawPolyline(columnPoints(f, p, n, pixel));
     }
@@ -273,6 +353,7 @@ void paintGraphBase(QPainter& g, const QRect& area, const Control& c, const Fram
     // Plots, clipped to the plot area, at the pixel size of the device.
     const double scale = std::abs(g.deviceTransform().m11());
     const double pixel = scale > 1e-9 ? 1.0 / scale : 1.0;
+    const PixelTarget target = pixelTargetOf(g, pa);
     g.setClipRect(pa);
     for (const auto& p : c.plots) {
         if (p.type == rt::ui::Plot::Rectangle) {
@@ -284,7 +365,7 @@ void paintGraphBase(QPainter& g, const QRect& area, const Control& c, const Fram
             g.setBrush(Qt::NoBrush);
             continue;
         }
-        drawCurve(g, f, p, pixel);
+        drawCurve(g, f, p, pixel, target);
     }
     g.setClipping(false);
     g.setPen(QPen(Qt::black, 1));
@@ -384,13 +465,13 @@ protected:
         BaseKey key = baseKeyOf(*c, size(), dpr);
         if (base_.isNull() || !(key == baseKey_)) {
             frame_ = frameOf(rect(), *c);
-            base_ = QPixmap(size() * dpr);
+            base_ = QImage(size() * dpr, QImage::Format_RGB32);  // opaque: copied, not blended
             base_.setDevicePixelRatio(dpr);
             QPainter b(&base_);
             paintGraphBase(b, rect(), *c, frame_);
             baseKey_ = std::move(key);
         }
-        g.drawPixmap(0, 0, base_);
+        g.drawImage(0, 0, base_);
         paintGraphTop(g, rect(), *c, frame_);
         shownCursors_ = cursorsOf(*c);
     }
@@ -488,7 +569,7 @@ private:
 
     int panel_, ctrl_;
     int dragging_ = 0;
-    QPixmap base_;
+    QImage base_;  // an image: its curves are set straight into its pixels
     BaseKey baseKey_;
     Frame frame_;
     Cursors shownCursors_;

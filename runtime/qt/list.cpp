@@ -1,159 +1,346 @@
-// List boxes with check marks: a QListView over the model's items, read in
-// place (no copy of the texts in the view). The model tells where rows were
-// inserted, removed or changed (listRowsChanged), so a fill grows linearly
-// and only the rows on the screen are ever drawn; lines appended in a row
-// reach the view together, when it next paints.
+// List boxes with check marks: a widget of its own that draws the visible
+// rows straight from the model's items (see list.h). Nothing in it walks all
+// the rows on a change: an append costs a count, a paint the rows it covers.
 
-#include <QAbstractListModel>
+#include "runtime/qt/list.h"
+
+#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QListView>
-#include <QSignalBlocker>
-#include <QStyledItemDelegate>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 #include "runtime/qt/controls.h"
 
-namespace rt::qt::internal {
+namespace rt::qt {
 
-namespace {
+using rt::ui::Control;
+using Rows = rt::ui::View::Rows;
+using namespace rt::qt::internal;
 
-// The items of one list box, as Qt's views read them. It keeps only the
-// number of rows it has announced; every text is read from the model when a
-// row is drawn.
-class ListItems : public QAbstractListModel {
-public:
-    ListItems(int panel, int ctrl, QObject* parent) : QAbstractListModel(parent), panel_(panel), ctrl_(ctrl) {
-        const Control* c = modelCtrl(panel_, ctrl_);
-        rows_ = c ? static_cast<int>(c->items.size()) : 0;
-    }
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
-    QVariant data(const QModelIndex& ix, int role) const override {
-        const Control* c = modelCtrl(panel_, ctrl_);
-        if (!c || !ix.isValid() || ix.row() >= static_cast<int>(c->items.size())) return {};
-        const auto& it = c->items[static_cast<std::size_t>(ix.row())];
-        if (role == Qt::DisplayRole) return qs(it.label);
-        if (role == Qt::CheckStateRole) return it.checked ? Qt::Checked : Qt::Unchecked;
-        return {};
-    }
-    Qt::ItemFlags flags(const QModelIndex& ix) const override {
-        return ix.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-    void rowsChanged(rt::ui::View::Rows what, int first, int count) {
-        const Control* c = modelCtrl(panel_, ctrl_);
-        const int now = c ? static_cast<int>(c->items.size()) : 0;
-        using Rows = rt::ui::View::Rows;
-        // Lines added at the end (a fill) are announced together, when the
-        // view next paints or another change comes.
-        if (what == Rows::Inserted && count > 0 && first == rows_ + appended_ && rows_ + appended_ + count == now) {
-            appended_ += count;
-            return;
-        }
-        announce();
-        if (what == Rows::Inserted && count > 0 && first >= 0 && first <= rows_ && rows_ + count == now) {
-            beginInsertRows(QModelIndex(), first, first + count - 1);
-            rows_ = now;
-            endInsertRows();
-        } else if (what == Rows::Removed && count > 0 && first >= 0 && first + count <= rows_ && rows_ - count == now) {
-            beginRemoveRows(QModelIndex(), first, first + count - 1);
-            rows_ = now;
-            endRemoveRows();
-        } else if (what == Rows::Changed && count > 0 && first >= 0 && first + count <= rows_ && rows_ == now) {
-            emit dataChanged(index(first), index(first + count - 1));
-        } else {
-            resync();
-        }
-    }
-    // Tells the view of the lines added at the end since the last time.
-    void announce() {
-        if (!appended_) return;
-        beginInsertRows(QModelIndex(), rows_, rows_ + appended_ - 1);
-        rows_ += appended_;
-        appended_ = 0;
-        endInsertRows();
-    }
-    // Starts again from the model (a change it was not told of).
-    void resync() {
-        const Control* c = modelCtrl(panel_, ctrl_);
-        beginResetModel();
-        rows_ = c ? static_cast<int>(c->items.size()) : 0;
-        appended_ = 0;
-        endResetModel();
-    }
-
-private:
-    int panel_, ctrl_;
-    int rows_ = 0;       // rows the view knows of
-    int appended_ = 0;   // rows added at the end, not announced yet
-};
-
-// Rows of a box sized in lines (821) are as high as the model counts its
-// lines, so that the lines asked for fill the box.
-class LineRows : public QStyledItemDelegate {
-public:
-    LineRows(int panel, int ctrl, QObject* parent) : QStyledItemDelegate(parent), panel_(panel), ctrl_(ctrl) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& ix) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, ix);
-        const Control* c = modelCtrl(panel_, ctrl_);
-        if (c && c->attrs.count(ATTR_VISIBLE_LINES))
-            s.setHeight(rt::ui::listLineHeight(intAttr(*c, ATTR_TEXT_POINT_SIZE, 12)));
-        return s;
-    }
-
-private:
-    int panel_, ctrl_;
-};
-
-class ListBox : public QListView {
-public:
-    ListBox(int panel, int ctrl, QWidget* parent)
-        : QListView(parent), items_(new ListItems(panel, ctrl, this)), panel_(panel), ctrl_(ctrl) {
-        setModel(items_);
-        setItemDelegate(new LineRows(panel, ctrl, this));
-        setUniformItemSizes(true);   // one row height: no per-row measuring
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        connect(this, &QListView::clicked, this, [this](const QModelIndex& ix) { chosen(ix.row()); });
-    }
-    ListItems* items() const { return items_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        int before = currentIndex().row();
-        QListView::keyPressEvent(e);
-        int now = currentIndex().row();
-        if (now != before && now >= 0) chosen(now);
-    }
-
-private:
-    void chosen(int r) {
-        const Control* c = modelCtrl(panel_, ctrl_);
-        if (!c || r < 0 || r == c->index) return;
-        postIndex(Input::ValueChanged, panel_, ctrl_, r);
-    }
-    ListItems* items_;
-    int panel_, ctrl_;
-};
-}  // namespace
-
-QWidget* buildListBox(PanelWidget* pw, const Control& c) {
-    return new ListBox(pw->handle(), c.id, pw);
+ListBox::ListBox(int panel, int ctrl, QWidget* parent) : QAbstractScrollArea(parent), panel_(panel), ctrl_(ctrl) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);   // the vertical bar counts rows
+    rescan_ = true;
+    layoutRows();
 }
 
-void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count) {
-    if (auto* l = dynamic_cast<ListBox*>(w)) l->items()->rowsChanged(what, first, count);
+const Control* ListBox::control() const { return rt::ui::control(panel_, ctrl_); }
+
+int ListBox::topRow() const { return verticalScrollBar()->value(); }
+
+int ListBox::fullRows() const { return std::max(1, viewport()->height() / rowHeight_); }
+
+int ListBox::contentWidth() const { return textLeft_ + widestPx_ + 2 * textMargin_; }
+
+QRect ListBox::rowRect(int row) const {
+    const int width = std::max(viewport()->width(), contentWidth());
+    return QRect(-horizontalScrollBar()->value(), (row - topRow()) * rowHeight_, width, rowHeight_);
 }
 
-void updateListBox(PanelWidget* pw, const Control& c, QWidget* w) {
-    auto* l = static_cast<ListBox*>(w);
-    QSignalBlocker block(l);
-    l->items()->announce();
-    if (l->items()->rowCount() != static_cast<int>(c.items.size())) l->items()->resync();
-    const QModelIndex cur = c.index >= 0 ? l->items()->index(c.index) : QModelIndex();
-    if (l->currentIndex() != cur) l->setCurrentIndex(cur);
-    QFont f = textFont(c.attrs, pw->font());
+int ListBox::rowAt(QPoint p) const {
+    const Control* c = control();
+    if (!c || p.y() < 0 || p.y() >= viewport()->height()) return -1;
+    const int row = topRow() + p.y() / rowHeight_;
+    return row < static_cast<int>(c->items.size()) ? row : -1;
+}
+
+QString ListBox::rowText(int row) const {
+    const Control* c = control();
+    if (!c || row < 0 || row >= static_cast<int>(c->items.size())) return {};
+    return qs(c->items[static_cast<std::size_t>(row)].label);
+}
+
+// The style's description of a row: an item with a check mark and a text.
+QStyleOptionViewItem ListBox::rowOption() const {
+    QStyleOptionViewItem opt;
+    opt.initFrom(this);
+    opt.font = font();
+    opt.fontMetrics = fontMetrics();
+    opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return opt;
+}
+
+// A row's parts as the style lays them out, taken once for the font: every
+// row is the same shape.
+void ListBox::layoutRows() {
+    QStyleOptionViewItem opt = rowOption();
+    opt.checkState = Qt::Unchecked;
+    opt.text = QStringLiteral("0");
+    const QSize hint = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this);
+    rowHeight_ = std::max(1, fixedLines_ ? rt::ui::listLineHeight(points_) : hint.height());
+    opt.rect = QRect(0, 0, 1 << 20, rowHeight_);
+    checkRect_ = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, this);
+    // The text starts inside its part by the style's text margin.
+    textMargin_ = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    textLeft_ = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this).left() + textMargin_;
+}
+
+void ListBox::setRanges() {
+    QScrollBar* v = verticalScrollBar();
+    const int page = fullRows();
+    v->setRange(0, std::max(0, rows_ - page));
+    v->setPageStep(page);
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, contentWidth() - viewport()->width()));
+    h->setPageStep(std::max(1, viewport()->width()));
+    h->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+}
+
+void ListBox::repaintRows(int first, int last) {
+    const int top = topRow();
+    first = std::max(first, top);
+    last = std::min(last, top + viewport()->height() / rowHeight_);
+    if (first > last) return;
+    viewport()->update(0, (first - top) * rowHeight_, viewport()->width(), (last - first + 1) * rowHeight_);
+}
+
+void ListBox::scrollTo(int row) {
+    const int top = topRow(), page = fullRows();
+    if (row < top) verticalScrollBar()->setValue(row);
+    else if (row >= top + page) verticalScrollBar()->setValue(row - page + 1);
+}
+
+void ListBox::rowsChanged(Rows what, int first, int count) {
+    switch (what) {
+    case Rows::Inserted:
+        // Every row from the first one inserted on moves down.
+        dirtyFrom_ = std::min(dirtyFrom_, first);
+        dirtyTo_ = INT_MAX;
+        if (scanTo_ < scanFrom_) scanFrom_ = first, scanTo_ = first + count;
+        else if (first >= scanTo_) scanTo_ = first + count;
+        else scanFrom_ = std::min(scanFrom_, first), scanTo_ += count;
+        if (shown_ >= first) shown_ += count;
+        told_ += count;
+        break;
+    case Rows::Removed:
+        dirtyFrom_ = std::min(dirtyFrom_, first);
+        dirtyTo_ = INT_MAX;
+        rescan_ = true;
+        if (shown_ >= first + count) shown_ -= count;
+        else if (shown_ >= first) shown_ = -1;
+        told_ -= count;
+        break;
+    case Rows::Changed:
+        dirtyFrom_ = std::min(dirtyFrom_, first);
+        dirtyTo_ = std::max(dirtyTo_, first + count - 1);
+        scanFrom_ = std::min(scanFrom_, first);
+        scanTo_ = std::max(scanTo_, first + count);
+        break;
+    case Rows::Reset:
+        dirtyFrom_ = 0;
+        dirtyTo_ = INT_MAX;
+        rescan_ = reset_ = true;
+        shown_ = -1;
+        told_ = count;
+        break;
+    }
+}
+
+void ListBox::sync(const Control& c, const QFont& panelFont) {
+    QFont f = textFont(c.attrs, panelFont);
     f.setStyleHint(QFont::TypeWriter);
     f.setFamily("Monospace");
-    if (l->font() != f) l->setFont(f);
-    l->viewport()->update();   // checks and texts are read again when drawn
+    if (font() != f) setFont(f);   // lays the rows out again (changeEvent)
+    const bool fixed = c.attrs.count(ATTR_VISIBLE_LINES) > 0;
+    const int points = intAttr(c, ATTR_TEXT_POINT_SIZE, 12);
+    if (fixed != fixedLines_ || (fixed && points != points_)) {
+        fixedLines_ = fixed;
+        points_ = points;
+        layoutRows();
+        viewport()->update();
+    }
+    const int n = static_cast<int>(c.items.size());
+    if (n != told_) {   // rows changed the widget was not told of: all of them again
+        dirtyFrom_ = 0;
+        dirtyTo_ = INT_MAX;
+        rescan_ = true;
+    }
+    told_ = rows_ = n;
+
+    // The widest line (by its length in a fixed-pitch font), looked for only
+    // among the rows that are new or changed.
+    if (rescan_) {
+        widestChars_ = 0;
+        widestPx_ = 0;
+        scanFrom_ = 0;
+        scanTo_ = n;
+    }
+    int widest = -1;
+    for (int i = std::max(0, scanFrom_), end = std::min(scanTo_, n); i < end; ++i) {
+        const std::size_t len = c.items[static_cast<std::size_t>(i)].label.size();
+        if (len > widestChars_) widestChars_ = len, widest = i;
+    }
+    if (widest >= 0) widestPx_ = fontMetrics().horizontalAdvance(qs(c.items[static_cast<std::size_t>(widest)].label));
+    scanFrom_ = INT_MAX;
+    scanTo_ = -1;
+    rescan_ = false;
+    if (reset_) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        reset_ = false;
+    }
+    setRanges();
+
+    // What moved or changed and is on the screen.
+    if (dirtyTo_ >= dirtyFrom_) repaintRows(dirtyFrom_, dirtyTo_);
+    dirtyFrom_ = INT_MAX;
+    dirtyTo_ = -1;
+    const int index = c.index < n ? c.index : -1;
+    if (index != shown_) {
+        repaintRows(shown_, shown_);
+        shown_ = index;
+        repaintRows(shown_, shown_);
+        if (shown_ >= 0) scrollTo(shown_);
+    }
 }
+
+void ListBox::paintEvent(QPaintEvent* e) {
+    const Control* c = control();
+    if (!c || c->items.empty()) return;
+    QPainter p(viewport());
+    const QRect area = e->rect();
+    const int top = topRow();
+    const int first = top + std::max(0, area.top()) / rowHeight_;
+    const int last = std::min(top + area.bottom() / rowHeight_, static_cast<int>(c->items.size()) - 1);
+
+    QStyleOptionViewItem opt = rowOption();
+    const QPalette::ColorGroup group = !isEnabled()        ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    const QColor text = opt.palette.color(group, QPalette::Text);
+    const QColor selectedText = opt.palette.color(group, QPalette::HighlightedText);
+    const QFontMetrics& fm = opt.fontMetrics;
+    const int baseline = (rowHeight_ - fm.height()) / 2 + fm.ascent();
+    const QStyle::State base = opt.state & ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    p.setFont(opt.font);
+    for (int row = first; row <= last; ++row) {
+        const auto& it = c->items[static_cast<std::size_t>(row)];
+        const QRect r = rowRect(row);
+        const bool selected = row == shown_;
+        opt.rect = r;
+        opt.state = base;
+        opt.text = qs(it.label);   // the style highlights the text's part of a selected row
+        if (selected) {
+            opt.state |= QStyle::State_Selected;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, &p, this);
+        }
+        opt.rect = checkRect_.translated(r.topLeft());
+        opt.checkState = it.checked ? Qt::Checked : Qt::Unchecked;
+        opt.state |= it.checked ? QStyle::State_On : QStyle::State_Off;
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, this);
+        p.setPen(selected ? selectedText : text);
+        p.drawText(r.left() + textLeft_, r.top() + baseline, opt.text);
+        if (selected && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = r;
+            focus.state = base | QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = opt.palette.color(group, QPalette::Highlight);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
+}
+
+void ListBox::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    setRanges();
+}
+
+void ListBox::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    switch (e->type()) {
+    case QEvent::FontChange: case QEvent::StyleChange:
+        layoutRows();
+        rescan_ = true;   // the widest line is measured in the new font at the next sync
+        viewport()->update();
+        break;
+    case QEvent::ActivationChange: case QEvent::EnabledChange: case QEvent::PaletteChange:
+        viewport()->update();
+        break;
+    default: break;
+    }
+}
+
+void ListBox::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    repaintRows(shown_, shown_);
+}
+
+void ListBox::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    repaintRows(shown_, shown_);
+}
+
+void ListBox::choose(int row) {
+    const Control* c = control();
+    if (!c || row < 0 || row >= static_cast<int>(c->items.size())) return;
+    // Keys pressed faster than the model takes them go on from the row chosen last.
+    chosen_ = row;
+    chosenFrom_ = c->index;
+    if (row != c->index) postIndex(Input::ValueChanged, panel_, ctrl_, row);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+    setFocus(Qt::MouseFocusReason);
+    pressed_ = rowAt(e->position().toPoint());
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void ListBox::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(e);
+    const int row = rowAt(e->position().toPoint());
+    if (row >= 0 && row == pressed_) choose(row);
+    pressed_ = -1;
+}
+
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    const Control* c = control();
+    const int n = c ? static_cast<int>(c->items.size()) : 0;
+    int from = c ? c->index : -1;
+    if (c && chosenFrom_ == c->index && chosen_ >= 0 && rt::ui::inputPending()) from = chosen_;
+    int to = from;
+    switch (e->key()) {
+    case Qt::Key_Up: to = from < 0 ? 0 : from - 1; break;
+    case Qt::Key_Down: to = from < 0 ? 0 : from + 1; break;
+    case Qt::Key_PageUp: to = from < 0 ? 0 : from - fullRows(); break;
+    case Qt::Key_PageDown: to = from < 0 ? 0 : from + fullRows(); break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = n - 1; break;
+    case Qt::Key_Left: case Qt::Key_Right: {
+        QScrollBar* h = horizontalScrollBar();
+        h->setValue(h->value() + (e->key() == Qt::Key_Left ? -h->singleStep() : h->singleStep()));
+        return;
+    }
+    default:
+        e->ignore();   // the panel's keys
+        return;
+    }
+    if (n > 0) choose(std::clamp(to, 0, n - 1));
+}
+
+}  // namespace rt::qt
+
+namespace rt::qt::internal {
+
+QWidget* buildListBox(PanelWidget* pw, const Control& c) { return new ListBox(pw->handle(), c.id, pw); }
+
+void listRowsChanged(QWidget* w, rt::ui::View::Rows what, int first, int count) {
+    static_cast<ListBox*>(w)->rowsChanged(what, first, count);
+}
+
+void updateListBox(PanelWidget* pw, const Control& c, QWidget* w) { static_cast<ListBox*>(w)->sync(c, pw->font()); }
 
 }  // namespace rt::qt::internal

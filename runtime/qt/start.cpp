@@ -45,44 +45,64 @@ namespace {
 // then, so no Qt loop spins on data the model's loop has not read yet; the
 // next wait enables it again. Notifiers of fds the loop no longer watches go
 // at the next wait, and before their fd is closed (release).
+//
+// Every wait polls all the loop's fds through their notifiers, so the fds
+// whose notifier fired are the readable ones: the loop takes them from
+// seenReadable instead of polling them again.
 class QtPump : public rt::Pump {
 public:
     void wait(double maxSeconds, const std::vector<int>& fds) override {
         keepOnly(fds);
-        if (maxSeconds <= 0) {
-            // The model's loop looks at its fds right after this.
-            waiting_ = true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            waiting_ = false;
-            return;
-        }
-        woken_ = false;
         for (int fd : fds) {
             auto& n = notes_[fd];
             if (!n) {
                 n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-                QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [this, raw = n.get()] {
+                QObject::connect(n.get(), &QSocketNotifier::activated, n.get(), [this, raw = n.get(), fd] {
+                    if (!waiting_) {
+                        raw->setEnabled(false);   // level-triggered: the model's loop reads it
+                        return;
+                    }
                     woken_ = true;
-                    if (!waiting_) raw->setEnabled(false);   // level-triggered: the model's loop reads it
+                    if (std::find(seen_.begin(), seen_.end(), fd) == seen_.end()) seen_.push_back(fd);
                 });
             } else if (!n->isEnabled()) {
                 n->setEnabled(true);
             }
         }
-        if (!deadline_) {
-            deadline_ = std::make_unique<QTimer>();
-            deadline_->setSingleShot(true);
-            deadline_->setTimerType(Qt::PreciseTimer);
-            QObject::connect(deadline_.get(), &QTimer::timeout, deadline_.get(), [this] { woken_ = true; });
-        }
-        deadline_->start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
+        seen_.clear();
+        seenValid_ = false;
+        woken_ = false;
         waiting_ = true;
-        while (!woken_ && !rt::ui::inputPending())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (maxSeconds <= 0) {
+            // The model's loop looks at its fds right after this.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } else {
+            if (!deadline_) {
+                deadline_ = std::make_unique<QTimer>();
+                deadline_->setSingleShot(true);
+                deadline_->setTimerType(Qt::PreciseTimer);
+                QObject::connect(deadline_.get(), &QTimer::timeout, deadline_.get(), [this] { woken_ = true; });
+            }
+            // Restarted by every wait and not stopped after it (the stop
+            // would lie on the way back from a wake-up): left running, it
+            // can only fire outside a wait, where it does nothing.
+            deadline_->start(static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0 + 0.5));
+            while (!woken_ && !rt::ui::inputPending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
         waiting_ = false;
-        deadline_->stop();
+        seenValid_ = true;
     }
-    void release(int fd) override { notes_.erase(fd); }
+    bool seenReadable(std::vector<int>& fds) override {
+        if (!seenValid_) return false;
+        seenValid_ = false;   // true for the step right after the wait only
+        fds = seen_;
+        return true;
+    }
+    void release(int fd) override {
+        notes_.erase(fd);
+        seen_.erase(std::remove(seen_.begin(), seen_.end(), fd), seen_.end());
+    }
 
 private:
     // Drops the notifiers of fds no longer watched.
@@ -94,6 +114,8 @@ private:
     }
     std::map<int, std::unique_ptr<QSocketNotifier>> notes_;
     std::unique_ptr<QTimer> deadline_;
+    std::vector<int> seen_;   // fds whose notifier fired in the last wait
+    bool seenValid_ = false;
     bool woken_ = false;
     bool waiting_ = false;   // inside a wait's own Qt loop
 };

@@ -12,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <map>
 
@@ -30,6 +33,12 @@ struct Connection {
     int mode = TCP_DISCONNECT_AUTO;
     bool closedByPeer = false;   // end of stream (or a broken connection) seen
     bool inCallback = false;
+    // What the loop's look at the socket has read and ClientTCPRead has not
+    // handed over yet: one read tells whether data came or the peer closed,
+    // and usually brings the whole reply with it.
+    std::array<unsigned char, 4096> in{};
+    std::size_t inStart = 0, inEnd = 0;
+    std::size_t held() const { return inEnd - inStart; }
 };
 
 std::map<unsigned, Connection> connections;
@@ -72,7 +81,13 @@ void onReadable(unsigned handle);
 
 void watch(unsigned handle, Connection& c) {
     // A connection without a callback is not watched (nobody would read it).
-    if (c.watchId == 0 && !c.closedByPeer && c.callback) c.watchId = rt::watchFd(c.fd, [handle] { onReadable(handle); });
+    if (c.watchId == 0 && !c.closedByPeer && c.callback)
+        c.watchId = rt::watchFd(
+            c.fd, [handle] { onReadable(handle); },
+            [handle] {
+                const Connection* x = find(handle);
+                return x && x->held() > 0;
+            });
 }
 
 void unwatch(Connection& c) {
@@ -103,9 +118,14 @@ void deliver(unsigned handle, int event, int error) {
 void onReadable(unsigned handle) {
     Connection* c = find(handle);
     if (!c || c->inCallback) return;
-    char b;
-    const ssize_t r = ::recv(c->fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (c->held() > 0) {
+        deliver(handle, TCP_DATAREADY, 0);
+        return;
+    }
+    c->inStart = c->inEnd = 0;
+    const ssize_t r = ::recv(c->fd, c->in.data(), c->in.size(), MSG_DONTWAIT);
     if (r > 0) {
+        c->inEnd = static_cast<std::size_t>(r);
         deliver(handle, TCP_DATAREADY, 0);
         return;
     }
@@ -247,6 +267,12 @@ int ClientTCPRead(unsigned handle, void* buffer, std::size_t size, unsigned time
     Connection* c = find(handle);
     if (!c) return TCP_ERR_INVALID_HANDLE;
     if (!buffer || size == 0) return TCP_ERR_BAD_ARGUMENT;
+    if (c->held() > 0) {
+        const std::size_t n = std::min(size, c->held());
+        std::memcpy(buffer, c->in.data() + c->inStart, n);
+        c->inStart += n;
+        return static_cast<int>(n);
+    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const ssize_t n = ::recv(c->fd, buffer, size, MSG_DONTWAIT);

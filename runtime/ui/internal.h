@@ -44,6 +44,7 @@ struct State {
     int quitCode = 0;
     int screenW = 1280, screenH = 1024;
     int waitCursor = 0;
+    int callsOnDiscarded = 0;  // control calls on a panel handle after its discard
     std::map<int, std::string> bitmaps;
     int nextBitmap = 1;
 };

@@ -28,12 +28,16 @@ constexpr double kFakeFdPoll = 0.001;       // real time a fake-clock wait gives
 struct Watch {
     int fd;
     std::function<void()> fn;
+    std::function<bool()> buffered;   // may be empty
+    bool holdsInput() const { return buffered && buffered(); }
 };
 
 struct LoopState {
     PollPump pollPump;
     Pump* pump = nullptr;
     std::map<int, Watch> watches;
+    std::vector<int> fds;     // their fds (watchedFds)
+    bool fdsStale = false;
     int nextWatch = 1;
     std::function<bool(double)> idleHook;
 };
@@ -48,10 +52,15 @@ struct LoopScope {
     ~LoopScope() { --st().loopDepth; }
 };
 
-std::vector<int> watchedFds() {
-    std::vector<int> fds;
-    for (auto& [id, w] : ls().watches) fds.push_back(w.fd);
-    return fds;
+// The fds watched now; made anew only after the watches changed.
+const std::vector<int>& watchedFds() {
+    auto& s = ls();
+    if (s.fdsStale) {
+        s.fds.clear();
+        for (auto& [id, w] : s.watches) s.fds.push_back(w.fd);
+        s.fdsStale = false;
+    }
+    return s.fds;
 }
 
 // ---- callbacks ------------------------------------------------------------------
@@ -326,27 +335,44 @@ bool fireDueTimer() {
 
 // ---- fds ---------------------------------------------------------------------------
 
-bool dispatchFds() {
+bool anyInputHeld() {
+    for (auto& [id, w] : ls().watches)
+        if (w.holdsInput()) return true;
+    return false;
+}
+
+// Calls the watchers of readable fds. seen: the fds the pump has just seen
+// readable (nullptr: poll them here).
+bool dispatchFds(const std::vector<int>* seen) {
     auto& w = ls().watches;
     if (w.empty()) return false;
-    std::vector<pollfd> pfds;
     std::vector<int> ids;
-    for (auto& [id, x] : w) {
-        pfds.push_back(pollfd{x.fd, POLLIN, 0});
-        ids.push_back(id);
-    }
-    int n = ::poll(pfds.data(), pfds.size(), 0);
-    if (n <= 0) return false;
-    bool any = false;
-    for (std::size_t i = 0; i < pfds.size(); ++i) {
-        if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
-        auto it = w.find(ids[i]);
-        if (it == w.end()) continue;  // unwatched by an earlier callback
-        if (pfds[i].revents & POLLNVAL) {
-            w.erase(it);  // a closed fd would make the loop spin
-            pump().release(pfds[i].fd);
-            continue;
+    if (seen) {
+        for (auto& [id, x] : w)
+            if (x.holdsInput() || std::find(seen->begin(), seen->end(), x.fd) != seen->end()) ids.push_back(id);
+    } else {
+        std::vector<pollfd> pfds;
+        std::vector<int> all;
+        for (auto& [id, x] : w) {
+            pfds.push_back(pollfd{x.fd, POLLIN, 0});
+            all.push_back(id);
         }
+        if (::poll(pfds.data(), pfds.size(), 0) < 0) return false;
+        for (std::size_t i = 0; i < pfds.size(); ++i) {
+            auto it = w.find(all[i]);
+            if (pfds[i].revents & POLLNVAL) {
+                w.erase(it);  // a closed fd would make the loop spin
+                ls().fdsStale = true;
+                pump().release(pfds[i].fd);
+                continue;
+            }
+            if ((pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) || it->second.holdsInput()) ids.push_back(all[i]);
+        }
+    }
+    bool any = false;
+    for (int id : ids) {
+        auto it = w.find(id);
+        if (it == w.end()) continue;  // unwatched by an earlier callback
         auto fn = it->second.fn;  // the callback may unwatch itself
         any = true;
         CallbackScope scope;
@@ -360,15 +386,20 @@ bool dispatchFds() {
 // Reply waits (ProcessSystemEventsUntil) on the stack.
 int gReplyWaits = 0;
 
-// pumped: the pump has just handed over its events (a wait that ended), so
-// it is not asked again before the first thing that is due runs.
-bool stepOnce(bool pumped = false) {
+// How a step finds the pump.
+enum class Pumped {
+    Ask,        // asked for what is there now, before anything runs
+    JustWaited, // a wait has just ended and handed over its events: not asked again
+    NotAsked,   // the first step of a loop: not asked (the wait that follows hands Qt's events over)
+};
+
+bool stepOnce(Pumped pumped = Pumped::Ask) {
     auto& s = st();
     // Back in the loop: what changed is painted, once; while the program
     // waits for a reply, within the interim paint interval.
     if (gReplyWaits > 0) flushViewSoon();
     else flushView();
-    if (ls().pump && !pumped) ls().pump->wait(0, watchedFds());
+    if (ls().pump && pumped == Pumped::Ask) ls().pump->wait(0, watchedFds());
     if (!s.deferred.empty()) {
         auto [fn, data] = s.deferred.front();
         s.deferred.pop_front();
@@ -385,7 +416,11 @@ bool stepOnce(bool pumped = false) {
         return true;
     }
     if (fireDueTimer()) return true;
-    return dispatchFds();
+    // The pump has just looked at the fds (a wait of its own, or the one
+    // that ended before this step): what it saw readable needs no second look.
+    std::vector<int> seen;
+    const bool known = ls().pump && pumped != Pumped::NotAsked && ls().pump->seenReadable(seen);
+    return dispatchFds(known ? &seen : nullptr);
 }
 
 // Blocks until `until` (monotonic), the next timer, input or a readable fd.
@@ -394,8 +429,8 @@ bool waitIdle(double until) {
     double now = rt::clock().monotonic();
     double t = std::min(until, nextTimerDue());
     double dt = t - now;
-    if (dt <= 0) return false;
-    auto fds = watchedFds();
+    if (dt <= 0 || anyInputHeld()) return false;
+    const std::vector<int>& fds = watchedFds();
     if (ls().idleHook) {
         // A watched fd can wake the loop, so the wait is not endless then.
         double w = std::isinf(dt) && !fds.empty() ? 1.0 : dt;
@@ -423,13 +458,13 @@ bool runLoop(double until, const std::function<bool()>& stop) {
     LoopScope scope;
     // The pump is not asked before the first step: when nothing is due, the
     // wait that follows hands over Qt's events anyway.
-    for (bool waited = true;;) {
+    for (Pumped pumped = Pumped::NotAsked;;) {
         if (stop && stop()) return true;
-        bool did = stepOnce(waited);
-        waited = false;
+        bool did = stepOnce(pumped);
+        pumped = Pumped::Ask;
         if (stop && stop()) return true;
         if (rt::clock().monotonic() >= until) return false;
-        if (!did) waited = waitIdle(until);
+        if (!did && waitIdle(until)) pumped = Pumped::JustWaited;
     }
 }
 
@@ -446,13 +481,16 @@ void PollPump::wait(double maxSeconds, const std::vector<int>& fds) {
 void setPump(Pump* p) { ls().pump = p; }
 Pump& pump() { return ls().pump ? *ls().pump : ls().pollPump; }
 
-int watchFd(int fd, std::function<void()> onReadable) {
+int watchFd(int fd, std::function<void()> onReadable, std::function<bool()> buffered) {
     int id = ls().nextWatch++;
-    ls().watches[id] = Watch{fd, std::move(onReadable)};
+    ls().watches[id] = Watch{fd, std::move(onReadable), std::move(buffered)};
+    ls().fdsStale = true;
     return id;
 }
 
-void unwatchFd(int id) { ls().watches.erase(id); }
+void unwatchFd(int id) {
+    if (ls().watches.erase(id)) ls().fdsStale = true;
+}
 
 void closeWatchedFd(int fd) {
     if (fd < 0) return;

@@ -37,8 +37,13 @@ public:
     // Blocks (in real time) until one of fds is readable, user input has been
     // posted (rt::ui::inputPending()), or maxSeconds have passed. maxSeconds 0:
     // only collect what is there now. May return early; the loop checks the
-    // fds itself afterwards (poll with time-out 0).
+    // fds itself afterwards (poll with time-out 0) unless seenReadable tells.
     virtual void wait(double maxSeconds, const std::vector<int>& fds) = 0;
+    // Right after a wait: the fds of that wait it has seen readable, for the
+    // loop to dispatch without looking at them again. A pump that saw them
+    // all (every fd of the wait looked at) answers true; false makes the
+    // loop poll the fds itself.
+    virtual bool seenReadable(std::vector<int>& /*fds*/) { return false; }
     // fd is about to be closed: nothing of the pump may watch it any more
     // (a pump may keep watching an fd from one wait to the next).
     virtual void release(int /*fd*/) {}
@@ -56,7 +61,10 @@ Pump& pump();
 
 // Calls onReadable from the loop whenever fd is readable (level-triggered:
 // again on the next pass if data is left). Returns an id, never reused.
-int watchFd(int fd, std::function<void()> onReadable);
+// buffered, when given, tells that the watcher holds input it has already
+// read from fd and not yet handed on: while it answers true the watch counts
+// as readable whatever the fd says, and the loop does not block.
+int watchFd(int fd, std::function<void()> onReadable, std::function<bool()> buffered = nullptr);
 // Stops watching; safe from inside the watcher's own callback.
 void unwatchFd(int id);
 // Closes an fd that the loop watches or watched (unwatch it first): the pump

@@ -27,7 +27,12 @@ Panel* livePanel(int handle) {
 Control* liveCtrl(int panel, int ctrl, int* err) {
     Panel* p = livePanel(panel);
     if (!p) {
-        if (err) *err = UIE_BAD_PANEL;
+        if (err) {
+            // A call of the program (the model's own lookups pass no err)
+            // on a handle it was given once: its panel is gone.
+            *err = UIE_BAD_PANEL;
+            if (panel > 0 && panel < st().nextPanel) ++st().callsOnDiscarded;
+        }
         return nullptr;
     }
     Control* c = p->find(ctrl);
@@ -186,6 +191,7 @@ MenuItem* MenuBar::find(int id) {
 const MenuItem* MenuBar::find(int id) const { return const_cast<MenuBar*>(this)->find(id); }
 
 const Panel* panel(int handle) { return livePanel(handle); }
+int controlCallsOnDiscarded() { return st().callsOnDiscarded; }
 const Control* control(int panel, int ctrl) { return liveCtrl(panel, ctrl, nullptr); }
 const MenuBar* menuBar(int handle) { return liveMenuBar(handle); }
 
@@ -261,6 +267,7 @@ void resetAll() {
     s.view = nullptr;
     s.dialogs = nullptr;
     s.prints.clear();
+    s.callsOnDiscarded = 0;
     s.printAttrs.clear();
     s.systemPopupAttrs.clear();
     s.input.clear();

@@ -235,6 +235,11 @@ std::vector<int> panels();                   // live handles in creation order
 std::vector<int> popupStack();               // bottom first
 int topPopup();                              // 0 when none
 int activePanel();
+// Control calls (SetCtrlVal, SetCtrlAttribute, GetCtrlVal, table, tree and
+// graph calls ...) made on a panel handle after its panel was discarded, since
+// the last resetAll(). Each returned UIE_BAD_PANEL and did nothing; a program
+// that makes one writes to a window the user has closed.
+int controlCallsOnDiscarded();
 // True when user input may reach the panel: no popup, or the panel is the top
 // popup or lies inside it.
 bool acceptsInput(int panel);

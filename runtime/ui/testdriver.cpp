@@ -328,33 +328,48 @@ int Driver::selectFile(const rt::ui::FileRequest& request, std::string& path) {
 
 // ---- reading back ----------------------------------------------------------------------------
 
+namespace {
+// The driver reads the model through the program's calls; a read of a
+// discarded panel is the test's, not a call of the program.
+struct NotTheProgram {
+    int count = rt::ui::internal::st().callsOnDiscarded;
+    ~NotTheProgram() { rt::ui::internal::st().callsOnDiscarded = count; }
+};
+}  // namespace
+
 int Driver::intVal(int panel, int ctrl) const {
+    const NotTheProgram reading;
     int v = 0;
     GetCtrlVal(panel, ctrl, &v);
     return v;
 }
 double Driver::doubleVal(int panel, int ctrl) const {
+    const NotTheProgram reading;
     double v = 0;
     GetCtrlVal(panel, ctrl, &v);
     return v;
 }
 std::string Driver::text(int panel, int ctrl) const {
+    const NotTheProgram reading;
     std::string s;
     GetCtrlVal(panel, ctrl, s);
     return toUtf8(s);
 }
 std::string Driver::shown(int panel, int ctrl) const { return toUtf8(rt::ui::displayText(panel, ctrl)); }
 int Driver::intAttr(int panel, int ctrl, int attr) const {
+    const NotTheProgram reading;
     int v = 0;
     GetCtrlAttribute(panel, ctrl, attr, &v);
     return v;
 }
 double Driver::doubleAttr(int panel, int ctrl, int attr) const {
+    const NotTheProgram reading;
     double v = 0;
     GetCtrlAttribute(panel, ctrl, attr, &v);
     return v;
 }
 std::string Driver::textAttr(int panel, int ctrl, int attr) const {
+    const NotTheProgram reading;
     std::string s;
     GetCtrlAttribute(panel, ctrl, attr, s);
     return toUtf8(s);
@@ -394,6 +409,7 @@ const std::vector<rt::ui::Plot>& Driver::plots(int panel, int ctrl) const {
     return c ? c->plots : none;
 }
 std::string Driver::cell(int panel, int ctrl, int col, int row) const {
+    const NotTheProgram reading;
     Value v;
     if (rt::ui::detail::getTableCellAttr(panel, ctrl, Point{col, row}, ATTR_CTRL_VAL, v) < 0) return "";
     return toUtf8(rt::ui::internal::valueText(v));
@@ -415,6 +431,7 @@ int Driver::menuBarOn(int panel) const {
     return p ? p->menuBar : 0;
 }
 const std::vector<rt::ui::PrintRequest>& Driver::printRequests() const { return rt::ui::printRequests(); }
+int Driver::callsOnDiscarded() const { return rt::ui::controlCallsOnDiscarded(); }
 
 // ---- callback names of a resource ------------------------------------------------------------
 

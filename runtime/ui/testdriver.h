@@ -173,6 +173,10 @@ public:
     bool menuDimmed(int menuBar, int item) const;
     int menuBarOn(int panel) const;
     const std::vector<rt::ui::PrintRequest>& printRequests() const;
+    // Control calls the program made on a panel after it was discarded, since
+    // the driver was made (rt::ui::controlCallsOnDiscarded): a window that
+    // writes to itself after the user closed it.
+    int callsOnDiscarded() const;
 
     // ---- settings --------------------------------------------------------------
     // Idle time (clock seconds) after which a wait counts as stuck.

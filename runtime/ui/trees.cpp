@@ -33,7 +33,7 @@ int setTreeItemAttr(int panel, int ctrl, int index, int attr, Value v) {
         if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
         it->attrs[attr] = std::move(v);
     }
-    notify(Change::ControlItems, panel, ctrl);
+    notifyRows(panel, ctrl, View::Rows::Changed, index, 1);
     return 0;
 }
 

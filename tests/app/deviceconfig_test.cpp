@@ -10,6 +10,8 @@
 #include "app/Kolv.h"
 #include "app/DeviceConfig.h"
 #include "link/Kommun.h"
+#include "tests/runtime/test_util.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 
@@ -235,16 +237,20 @@ TEST(InitDispModeSelection, TakesTheRowOfTheWiringClass) {
 
 class NewConfig : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
+    void SetUp() override { Start({.link = LinkRS485}); }
+    // The program started from these settings, then a configuration with
+    // every byte set that the new one must overwrite.
+    static void Start(const kolv::test::Settings& s) {
+        kolv::test::StartWith(s);
         std::memset(Konf.raw, 0xEE, DeviceConfig::Size);
         Konf.setModule(1);
         Konf.setDevType(0);
         Konf.setRatedI(500);
         Konf.setRatedU(400);
         Konf.setAddress(17);
-        CommType = LinkRS485;
     }
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
 };
 
 TEST_F(NewConfig, Defaults) {
@@ -290,10 +296,8 @@ TEST_F(NewConfig, OneAmpereRatedCurrent) {
 }
 
 TEST_F(NewConfig, OstraboxLinkWithoutBusModule) {
-    CommType = LinkOstrabox;
+    Start({.link = LinkOstrabox, .baud = 2, .parity = 1});
     Konf.setModule(0);
-    Baudrate = 2;
-    Parity = 1;
     InitNeueDatei();
     EXPECT_EQ(Konf.CommByte(), 2 + 8 * 1 + 0xC0);
     EXPECT_EQ(Konf.Address(), 17);

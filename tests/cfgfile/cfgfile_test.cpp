@@ -25,6 +25,7 @@
 #include "tests/support/shell_fixture.h"
 #include "runtime/ui/testdriver.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using testutil::readAll;
@@ -170,7 +171,7 @@ TEST_F(ConfigFiles, ThreeVariantsAreWrittenByteForByteAndOpenBackIntoTheSameReco
             for (int off = DeviceConfig::OffFreq; off < DeviceConfig::Size; ++off) expected.raw[off] = loaded.raw[off];
         }
         if (v.devType == 1) std::memset(expected.MinMaxLogger(), 255, 9);
-        CommType = LinkGateway;
+        kolv::test::StartWith({.link = LinkGateway});
         ASSERT_EQ(OpenConfigFile(out.c_str(), loaded), 1);
         EXPECT_EQ(0, std::memcmp(loaded.raw, expected.raw, DeviceConfig::Size));
         EXPECT_EQ(loaded.DescriptionText(), "Feeder 3\nHall B");
@@ -232,10 +233,10 @@ TEST_F(ConfigFiles, MalformedFilesGiveTheirMessageAndChangeNothing) {
         const std::string p = path("bad.Ko0");
         std::filesystem::remove(p);
         if (c.content != "<missing>") writeAll(p, c.content);
+        kolv::test::StartWith({.link = LinkGateway});
         std::filesystem::remove(IniPath(IniFileName));
         Konf = sample(0);
         const DeviceConfig before = Konf;
-        CommType = LinkGateway;
         EXPECT_EQ(OpenConfigFile(p.c_str(), Konf), c.result);
         EXPECT_TRUE(sawError(c.heading, c.text));
         EXPECT_EQ(kolv::test::messageLog().size(), 1u);
@@ -269,12 +270,11 @@ TEST_F(ConfigFiles, AFileThatChangesTheLinkTypeClosesTheConnection) {
                                   r.DescriptionText()),
                   1);
         network_test::LoopbackListener gw;
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        std::strcpy(GatewayIP[0], "127.0.0.1");
-        TCPPort = gw.port();
+        kolv::test::StartWith(kolv::test::ThroughGateway({}, "127.0.0.1", gw.port(), std::nullopt));
         ASSERT_EQ(InitTCPConnection(), 1);
         ASSERT_TRUE(gw.accept());
+        // The network connection stands for the one of the link in use; no
+        // settings file starts a serial or module link with a gateway connected.
         CommType = c.before;
         ASSERT_EQ(OpenConfigFile(p.c_str(), Konf), 1);
         EXPECT_EQ(CommType, c.after);
@@ -450,9 +450,9 @@ TEST_F(ConfigMenus, SaveAndOpenCommandsThroughTheFileDialog) {
     // Save on the Ostrabox link: bit 6 goes into Konf, 32 columns, the
     // title line takes the main panel's texts and the value line its
     // description box.
+    kolv::test::StartWith({.link = LinkOstrabox});
     Konf = sample(1);
     Konf.setCommByte(0x0B);
-    CommType = LinkOstrabox;
     SetCtrlVal(MainPanel, 91, "Hall 3\nfeeder");
     ui.pickFile(path("saved.Ko0"));
     CmSaveToFile(0, 0, nullptr, 0);
@@ -475,9 +475,10 @@ TEST_F(ConfigMenus, SaveAndOpenCommandsThroughTheFileDialog) {
     CmSaveToFile(0, 0, nullptr, 0);
     EXPECT_EQ(lastDialog().defaultFile, path("saved.Ko0"));
 
-    // Open: Konf, the link type and the settings file follow the file.
+    // Open, on a later start on the RS-232 link: Konf, the link type and the
+    // settings file follow the file.
+    kolv::test::StartWith({.link = LinkRS232});
     Konf = sample(0);
-    CommType = LinkRS232;
     ui.pickFile(path("saved.Ko0"));
     MarkMainPanel();
     CmFileOpen(0, 0, nullptr, 0);

@@ -410,7 +410,7 @@ TEST_F(DispModeTest, SyncModeByModeLinkAndByte) {
         EXPECT_EQ(SyncModeByte(c.before, c.mode, c.link), c.after);
         // A commit applies the rule and redraws the main panel (whose own
         // rules for the link and module then apply: tests/mainpanel).
-        CommType = c.link;
+        CommType = c.link;  // as the interface page sets it, the configuration kept
         Konf.setEnergyControl(c.before);
         MarkMainPanel();
         CommitMain(MainSyncModeRing, c.mode);

@@ -115,7 +115,8 @@ TEST_F(SelDevTypeTest, BusModuleOffAndOnDoesNotBringLoggedValuesBack) {
 }
 
 TEST_F(SelDevTypeTest, EthernetModuleBoxSetsTheLink) {
-    CommType = LinkGateway;
+    kolv::test::StartWith({.link = LinkGateway});
+    Konf = DeviceConfig{};
     Konf.setCommByte(0x03);
     ui.commit(MainPanel, MainEthernetModule, 1);
     EXPECT_EQ(CommType, LinkOstrabox);

@@ -14,6 +14,7 @@
 #include "tests/startup/program_fixture.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 
@@ -72,12 +73,8 @@ TEST_F(ShellRun, SimulationWindowAndBack) {
     // The device requests wait in the event loop, where later steps could
     // run: each step waits for the one before to have finished.
     bool opened = false, back = false;
+    kolv::test::StartWith(kolv::test::ThroughGateway({}, sim->host(), sim->port(), 1));
     then([&] {
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = sim->port();
-        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
-        TCPDevAddr = 1;
         CmSimulation(0, 21, nullptr, 0);
         ASSERT_GT(simdisp, 0);
         EXPECT_TRUE(ui.visible(simdisp));

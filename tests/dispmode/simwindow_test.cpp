@@ -18,7 +18,6 @@ class SimulationWindow : public kolv::test::ShellTest {};
 
 TEST_F(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
     SetCtrlVal(MainPanel, MainDescription, "Meter hall 3");
-    DeviceAddr = 17;
     struct Case { int link; const char* title; };
     const Case cases[] = {
         {LinkRS485, "Output simulation (Meter hall 3 17)"},
@@ -27,7 +26,7 @@ TEST_F(SimulationWindow, TitleNamesTheDeviceOnTheBusOnly) {
         {LinkOstrabox, "Output simulation"},
     };
     for (const Case& c : cases) {
-        CommType = c.link;
+        kolv::test::StartWith({.link = c.link, .address = 17});
         ASSERT_EQ(ShowPanel(PnlSimulation), 1);
         InitSimulation();
         EXPECT_EQ(ui.title(simdisp), c.title);

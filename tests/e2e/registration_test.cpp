@@ -32,7 +32,10 @@ const std::map<std::string, const char*> kNotBuiltYet = {
 
 class Registration : public ::testing::Test {
 protected:
-    void SetUp() override { rt::clearCallbackRegistry(); }
+    void SetUp() override {
+        kolv::ResetProgramState();
+        rt::clearCallbackRegistry();
+    }
     void TearDown() override { rt::clearCallbackRegistry(); }
     testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
     rt::ScopedFakeClock clk;

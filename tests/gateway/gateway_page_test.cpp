@@ -266,7 +266,7 @@ TEST_F(GatewayPage, DeletingTheMiddleOfThreeMovesEverythingAndClosesTheConnectio
     CmAddGateway();
     ASSERT_EQ(NumGateways, 3);
     for (int g = 0; g < 3; ++g) DevicesTCP[g][0] = 10 + g;
-    // A connection on slot 0 (gwA's Modbus side).
+    // A connection on slot 0 (gwA's Modbus side), picked on the toolbar's gateway ring.
     GatewayIndex = 0;
     ASSERT_EQ(InitTCPConnection(), 1);
     const GatewayRecord third = NBD[2];

@@ -22,13 +22,18 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace kolv::test {
 
 class GatewayPageFixture : public ::testing::Test {
 protected:
+    // The settings the program starts from: no gateway known yet.
+    virtual Settings Scenario() { return {.link = LinkGateway}; }
+
     void SetUp() override {
         ASSERT_TRUE(privateNetwork()) << "run through tools/privnet.sh";
+        StartWith(Scenario());
         RegisterCallbacks();
         kolv::test::messageLog().clear();
         BkgndPanel = LoadPanel(0, UirFile, PnlBackground);
@@ -36,29 +41,21 @@ protected:
         ASSERT_GT(handle, 0);
         DisplayPanel(BkgndPanel);
         DisplayPanel(handle);
-        CommType = LinkGateway;
         EnableInterfaceSelection();
-        NumGateways = 0;
-        std::memset(NBD, 0, sizeof NBD);
-        std::memset(GatewayIP, 0, sizeof GatewayIP);
-        std::memset(GatewayMAC, 0, sizeof GatewayMAC);
-        std::memset(GatewayName, 0, sizeof GatewayName);
-        std::memset(DevicesTCP, 0, sizeof DevicesTCP);
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
         EXPECT_EQ(rt::tcpOpenConnections(), 0);
         DiscardPanel(BkgndPanel);
         handle = BkgndPanel = 0;
-        CommType = LinkRS232;
-        TCPPort = DefaultTCPPort;
-        NumGateways = 0;
         DefaultGatewayPassword = BuiltInGatewayPassword;
     }
 
     rt::test::Driver ui;
 
     kolv::test::MessageLog messages{ui};  // the message panels the user was shown
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
 };
 

@@ -34,6 +34,8 @@ void setSlot(char (&slot)[N], const char* text) {
     std::memcpy(slot, text, ::strnlen(text, N - 1));
 }
 
+// What the writers are given: the demonstration user's choices (the files
+// are made from these, not read into them).
 void demoSettings() {
     LoadINIDefault();
     LoadINIDefaultTCP();

@@ -79,7 +79,9 @@ protected:
 };
 
 TEST_F(IniFiles, StartUpWithoutFilesWritesThreeFilesOfDefaults) {
-    Language = 3;  // stale values from before: start-up sets the defaults first
+    // Stale values from before, which no file gives here: start-up sets the
+    // defaults first.
+    Language = 3;
     CommType = LinkGateway;
     InitINIFiles();
     EXPECT_EQ(Language, 1);
@@ -113,6 +115,8 @@ TEST_F(IniFiles, StartUpWithoutFilesWritesThreeFilesOfDefaults) {
 }
 
 TEST_F(IniFiles, WrittenFilesReadBackAndByConfigparser) {
+    // What the writers are given: every setting away from its default, as
+    // the user's choices in the pages leave them.
     Language = 2;
     Konf.setModule(0);
     Konf.setRatedI(100);

@@ -53,9 +53,11 @@ class FrameTest : public LinkTest, public ::testing::WithParamInterface<FrameCas
 
 TEST_P(FrameTest, BuildsTheExactFrame) {
     const FrameCase& c = GetParam();
-    CommType = c.link;
-    DeviceAddr = c.address;
-    TCPDevAddr = c.address;
+    kolv::test::Settings s = scenario();
+    s.link = c.link;
+    s.address = c.address;
+    s.unit = c.address;
+    kolv::test::StartWith(s);
     ASSERT_EQ(MakeProtocol(c.kind, Lese, c.telegram, 1, c.broadcast), 1);
     const Bytes frame = sent();
     EXPECT_EQ(hex(frame), hex(withCRC(unhex(strip(c.head)))));
@@ -77,8 +79,10 @@ TEST_F(LinkTest, WriteConfigIs91BytesWithAn8ByteReply) {
 }
 
 TEST_F(LinkTest, GatewayFrameCarriesTheMbapHeader) {
-    CommType = LinkGateway;
-    TCPDevAddr = 5;
+    kolv::test::Settings s = scenario();
+    s.link = LinkGateway;
+    s.unit = 5;
+    kolv::test::StartWith(s);
     ASSERT_EQ(MakeProtocol(KindRead, Lese, ReadMeasurands, 1, 0), 1);
     MakeTCPProtocol();
     EXPECT_EQ(hex(sent()), "000000000006050300630042");
@@ -100,7 +104,7 @@ TEST_F(LinkTest, EveryFrameMatchesPymodbus) {
     const std::string script = std::string(KOLV_SOURCE_DIR) + "/tests/link/pymodbus_frames.py";
     std::vector<std::string> args, ours;
     for (int addr : {1, 5, 247}) {
-        DeviceAddr = addr;
+        startOn(LinkRS485, addr);
         for (int t = 0; t < NumReadTelegrams; ++t) {
             if (t == ReadUnused10) continue;
             if (t == ReadLogBlock) {
@@ -163,11 +167,22 @@ class OpenTest : public LinkTest, public ::testing::WithParamInterface<OpenCase>
 
 TEST_P(OpenTest, OpensWithTheLinksSettings) {
     const OpenCase& c = GetParam();
-    CommType = c.link;
-    Baudrate = c.baud;
-    Parity = c.parity;
-    CommPort = 3;
-    RecTimeout = 250;
+    kolv::test::Settings s = scenario();
+    s.link = c.link;
+    s.port = 3;
+    s.timeout = 250;
+    const bool inTables = c.baud >= 0 && c.baud < NumBaud && c.parity >= 0 && c.parity < NumParity;
+    if (inTables) {
+        s.baud = c.baud;
+        s.parity = c.parity;
+    }
+    kolv::test::StartWith(s);
+    if (!inTables) {
+        // No settings file gives these (its reader takes the defaults): the
+        // link's own bounds check is what is tested.
+        Baudrate = c.baud;
+        Parity = c.parity;
+    }
     ASSERT_EQ(InitInterface(CommPort), 1);
     EXPECT_EQ(CommPortOpen, 1);
     EXPECT_EQ(status, 0);
@@ -233,9 +248,12 @@ TEST_F(LinkTest, AnOpenPortWithTheSameSettingsIsKept) {
 }
 
 TEST_F(LinkTest, AnOpenPortIsReopenedWhenTheLinkNeedsOtherSettings) {
-    CommType = LinkRS232;
-    AutoPortClose = 0;
+    kolv::test::Settings s = scenario();
+    s.link = LinkRS232;
+    s.autoClose = 0;
+    kolv::test::StartWith(s);
     open();
+    // Changed on the interface page while the port stays open.
     CommType = LinkRS485;
     Baudrate = 4;
     ASSERT_EQ(InitInterface(CommPort), 1);
@@ -248,7 +266,9 @@ TEST_F(LinkTest, AnOpenPortIsReopenedWhenTheLinkNeedsOtherSettings) {
 }
 
 TEST_F(LinkTest, AnOpenPortTakesANewTimeoutWithoutReopening) {
-    AutoPortClose = 0;
+    kolv::test::Settings s = scenario();
+    s.autoClose = 0;
+    kolv::test::StartWith(s);
     open();
     RecTimeout = 500;
     ASSERT_EQ(InitInterface(CommPort), 1);
@@ -259,7 +279,9 @@ TEST_F(LinkTest, AnOpenPortTakesANewTimeoutWithoutReopening) {
 }
 
 TEST_F(LinkTest, AnOpenPortIsReopenedForAnotherPortNumber) {
-    AutoPortClose = 0;
+    kolv::test::Settings s = scenario();
+    s.autoClose = 0;
+    kolv::test::StartWith(s);
     open();
     CommPort = 4;
     ASSERT_EQ(InitInterface(CommPort), 1);
@@ -271,9 +293,11 @@ TEST_F(LinkTest, AnOpenPortIsReopenedForAnotherPortNumber) {
 }
 
 TEST_F(LinkTest, AFailedReopenLeavesThePortClosed) {
-    AutoPortClose = 0;
+    kolv::test::Settings s = scenario();
+    s.autoClose = 0;
+    kolv::test::StartWith(s);
     open();
-    CommType = LinkRS232;
+    CommType = LinkRS232;  // changed on the interface page while the port stays open
     com.openResult = COM_ERR_CANNOT_OPEN;
     EXPECT_EQ(InitInterface(CommPort), 0);
     EXPECT_EQ(CommPortOpen, 0);
@@ -297,7 +321,7 @@ TEST_F(LinkTest, CloseInterface) {
 
 TEST_F(LinkTest, NetworkLinksLeaveTheSerialPortAlone) {
     for (int link : {LinkGateway, LinkOstrabox}) {
-        CommType = link;
+        startOn(link);
         EXPECT_EQ(InitInterface(CommPort), InitTCPConnection());
         CloseInterface();
     }
@@ -320,11 +344,16 @@ protected:
         b[3] ^= 0x40;
         return b;
     }
-    void reopenAs(int link) {
+    void reopenWith(const kolv::test::Settings& s) {
         CloseInterface();
-        CommType = link;
+        kolv::test::StartWith(s);
         open();
         ASSERT_EQ(MakeProtocol(KindRead, Lese, ReadDevStatus, 1, 0), 1);
+    }
+    void reopenAs(int link) {
+        kolv::test::Settings s = scenario();
+        s.link = link;
+        reopenWith(s);
     }
     std::vector<double> writeTimes() const {
         std::vector<double> t;
@@ -435,9 +464,10 @@ TEST_F(ExchangeTest, NoReplyFlagReturnsOnceSent) {
 }
 
 TEST_F(ExchangeTest, RtsOrderOnRs485) {
-    RTSFlow = 1;
-    Baudrate = 1;  // RTS_Timeout 0.05 s
-    reopenAs(LinkRS485);
+    kolv::test::Settings s = scenario();
+    s.baud = 1;  // RTS_Timeout 0.05 s
+    s.rtsFlow = 1;
+    reopenWith(s);
     com.script = {std::nullopt, goodReply};
     ASSERT_EQ(DataTransmission(1, 0), 1);
     std::vector<std::string> seq;
@@ -456,8 +486,10 @@ TEST_F(ExchangeTest, NoRtsWithoutRtsFlowOrOnRs232) {
     RTSFlow = 0;
     com.script = {goodReply};
     ASSERT_EQ(DataTransmission(1, 0), 1);
-    RTSFlow = 1;
-    reopenAs(LinkRS232);
+    kolv::test::Settings s = scenario();
+    s.link = LinkRS232;
+    s.rtsFlow = 1;
+    reopenWith(s);
     com.script = {goodReply};
     ASSERT_EQ(DataTransmission(1, 0), 1);
     EXPECT_TRUE(com.only({"escape"}).empty());

@@ -15,7 +15,9 @@
 #include "link/Messages.h"
 #include "link/Telegrams.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace kolvtest {
 
@@ -42,14 +44,24 @@ protected:
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     rt::ScopedFakeClock clock;
     FakeCom com;
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
+
+    // The fixture's settings: meter 5 on the bus at COM1, unit 1 behind a gateway.
+    static kolv::test::Settings scenario() {
+        return {.link = kolv::LinkRS485, .address = 5, .rtsFlow = 0, .unit = 1};
+    }
+    // The fixture's settings with another link (and bus address).
+    static void startOn(int link, int address = 5) {
+        kolv::test::Settings s = scenario();
+        s.link = link;
+        s.address = address;
+        kolv::test::StartWith(s);
+    }
 
     void SetUp() override {
         using namespace kolv;
-        ResetProgramState();
-        CommType = LinkRS485;
-        RTSFlow = 0;
-        DeviceAddr = 5;
-        TCPDevAddr = 1;
+        kolv::test::StartWith(scenario());
         status = 0;
         kolv::test::messageLog().clear();
     }

@@ -145,16 +145,13 @@ protected:
     // A user who confirms every error and declines every question.
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     void SetUp() override {
         if (access("/usr/bin/python3", X_OK) == 0) peer = std::make_unique<Peer>();
         if (!peer || peer->path().empty()) GTEST_SKIP() << "pymodbus peer not available";
         com = std::make_unique<PtyCom>(peer->path());
-        ResetProgramState();
-        CommType = LinkRS485;
-        Parity = 3;
-        RTSFlow = 0;
-        RecTimeout = 500;
-        DeviceAddr = 5;
+        kolv::test::StartWith({.link = LinkRS485, .parity = 3, .address = 5, .rtsFlow = 0, .timeout = 500});
         kolv::test::messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
@@ -231,7 +228,7 @@ TEST_F(PymodbusPeer, BusProbe) {
 }
 
 TEST_F(PymodbusPeer, AnotherAddressGetsNoReply) {
-    DeviceAddr = 9;
+    DeviceAddr = 9;  // picked on the toolbar's address ring, the port open
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
     EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 0, 2, 0.0}}));
 }

@@ -297,14 +297,14 @@ TEST_F(TelegramTest, ARequestStartedWhileAnotherIsPendingSendsNothing) {
 }
 
 TEST_F(TelegramTest, NetworkLinksGoThroughTheTcpTransport) {
+    CloseInterface();
     for (int link : {LinkGateway, LinkOstrabox}) {
-        CommType = link;
+        startOn(link);
         const Snapshot before = snapshot();
         EXPECT_EQ(Read(Lese, ReadMeasurands, 1), TCPDataTransmission(1, 0));
         EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 0);
         expectSame(before, snapshot(), ReadMeasurands);
     }
-    CommType = LinkRS485;
     EXPECT_TRUE(com.writes().empty());
 }
 

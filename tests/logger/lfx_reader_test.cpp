@@ -14,6 +14,7 @@
 #include "logger/LfxFile.h"
 #include "logger/LoggerOstra.h"
 #include "tests/runtime/test_util.h"
+#include "app/Kolv.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr rt::time1900_t T0 = 1803945600LL + rt::kUnixTo1900;
 
 class LfxCases : public ::testing::Test {
 protected:
+    void SetUp() override { ResetProgramState(); }
     static inline testutil::TempDir* dir = nullptr;
     static void SetUpTestSuite() {
         dir = new testutil::TempDir;

@@ -32,6 +32,7 @@
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace logger_test {
 
@@ -70,14 +71,17 @@ protected:
         kolv::test::messageLog().clear();
         ASSERT_EQ(ChangeLanguage(1), 1);
         ASSERT_GT(MainPanel, 0);
-        CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 0;
-        RTSFlow = 0;
-        RecTimeout = 1000;  // a block of 120 registers at 9600 baud, also on a busy machine
-        AutoPortClose = 1;
-        DeviceAddr = 5;
+        // Meter 5 on the bus at COM1, 9600 baud, no parity, the port closed
+        // after each command; the time-out takes a block of 120 registers at
+        // 9600 baud, also on a busy machine.
+        kolv::test::StartWith({.link = LinkRS485,
+                               .port = 1,
+                               .baud = 3,
+                               .parity = 0,
+                               .address = 5,
+                               .rtsFlow = 0,
+                               .autoClose = 1,
+                               .timeout = 1000});
         status = 0;
     }
 

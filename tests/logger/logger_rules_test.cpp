@@ -12,6 +12,7 @@
 #include "logger/LoggerFile.h"
 #include "logger/LoggerHeader.h"
 #include "measure/Scaling.h"
+#include "app/Kolv.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ std::tm At(int day, int month, int year, int hour, int minute) {
 class FileInterval : public ::testing::Test {
 protected:
     void SetUp() override {
+        kolv::ResetProgramState();
         const char* tz = std::getenv("TZ");
         old = tz ? tz : "";
         had = tz != nullptr;

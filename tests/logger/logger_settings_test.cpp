@@ -69,7 +69,8 @@ TEST_F(LoggerSettings, ModeRingNamesWhatTheDeviceDoes) {
 }
 
 TEST_F(LoggerSettings, MinMaxLoggerSlot) {
-    CommType = LinkOstrabox;  // the min/max logger is the module's
+    kolv::test::StartWith({.link = LinkOstrabox});  // the min/max logger is the module's
+    kolvtest::SetKonf();
     Redraw();
     const auto items = ui.items(p, mm_ctrl[1]);
     ASSERT_GT(items.size(), 2u);

@@ -26,6 +26,13 @@
 
 namespace profile_test {
 
+// A local time (isdst as the library finds it) as a calendar time.
+inline rt::time1900_t Local(int year, int mon, int day, int h, int m = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day, t.tm_hour = h, t.tm_min = m, t.tm_isdst = -1;
+    return rt::mktime(&t);
+}
+
 class ProfileWindow : public ::testing::Test {
 protected:
     // Opens the logger window (files only), of the link type when given.

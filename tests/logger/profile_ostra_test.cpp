@@ -38,12 +38,7 @@ using lfx_store::Day;
 using lfx_store::Seq;
 using lfx_store::Store;
 
-// A local time (isdst as the library finds it) as a calendar time.
-rt::time1900_t Local(int year, int mon, int day, int h, int m = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day, t.tm_hour = h, t.tm_min = m, t.tm_isdst = -1;
-    return rt::mktime(&t);
-}
+using profile_test::Local;
 
 // "hh:mm" of a calendar time in local time.
 std::string Clock(rt::time1900_t t) {
@@ -59,6 +54,8 @@ std::vector<rt::time1900_t> Every(rt::time1900_t from, rt::time1900_t to, int st
     for (rt::time1900_t t = to; t >= from; t -= step) s.push_back(t);
     return s;
 }
+
+int TimeOfDayOf(const std::tm& t) { return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec; }
 
 // The day clock InitProfileDisplayOstra starts from for these stamps.
 ProfileDayClock StartClock(const std::vector<rt::time1900_t>& stamps) {
@@ -144,6 +141,43 @@ TEST(OstraPlacement, AutumnChangeOlderRecordsOverwriteTheDoubledHour) {
         EXPECT_EQ(Clock(t), Clock(Local(2027, 10, 31, 2) + 900 * (k - 8)));
     }
     EXPECT_EQ(c.daylight_saving_start, -1);
+}
+
+TEST(OstraPlacement, EveryDayAcrossBothClockChangesShowsItsOwnHours) {
+    // Records from before the spring change to after the autumn change,
+    // the days stepped back one by one from the newest as the day button
+    // does: every record shown lies in the slot of its own local time.
+    for (const int interval : {900, 3600}) {
+        SCOPED_TRACE(interval);
+        const auto s = Every(Local(2027, 3, 26, 0), Local(2027, 11, 2, 10), interval);
+        const int points = 86400 / interval + 1;
+        ProfileDayClock c = StartClock(s);
+        int days = 0, wrong = 0;
+        for (;; ++days) {
+            if (days > 0) c.day_nr += 1;
+            const DayPlacement d = PlaceOstraDay(s.data(), static_cast<uint32_t>(s.size()), interval, points,
+                                                 days > 0 ? 1 : 0, c, SystemLocalTime);
+            ASSERT_EQ(c.day_nr, days);
+            // The day's date: days back from 2 November.
+            std::tm date{};
+            date.tm_year = 2027 - 1900, date.tm_mon = 10, date.tm_mday = 2 - days, date.tm_hour = 12, date.tm_isdst = -1;
+            rt::mktime(&date);
+            for (int k = 0; k < points; ++k) {
+                const int64_t r = d.slot[static_cast<std::size_t>(k)];
+                if (r < 0) continue;
+                const std::tm at = SystemLocalTime(s[static_cast<std::size_t>(r)]);
+                const bool nextMidnight = k == points - 1;
+                const int dayOff = (at.tm_year * 400 + at.tm_yday) - (date.tm_year * 400 + date.tm_yday);
+                const bool ok = TimeOfDayOf(at) == (nextMidnight ? 0 : k * interval) && dayOff == (nextMidnight ? 1 : 0);
+                if (!ok && wrong++ < 5)
+                    ADD_FAILURE() << "day " << days << " slot " << k << " holds " << at.tm_mday << "." << at.tm_mon + 1
+                                  << " " << Clock(s[static_cast<std::size_t>(r)]);
+            }
+            if (!d.older) break;
+        }
+        EXPECT_EQ(days, 221);  // 26 March is the oldest day
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(OstraPlacement, DayButtonsWalkOverDaysWithoutRecords) {
@@ -304,6 +338,25 @@ TEST_F(OstraProfileTest, IntervalsDrawOrAreRefused) {
         for (int d = 0; d < 4; ++d) ui.commit(loadprof, ProfPrev);
         ui.commit(loadprof, ProfClose);
     }
+}
+
+TEST_F(OstraProfileTest, DayButtonsWithNothingTickedStopAtTheOldestDay) {
+    // Three days of records; the day buttons pressed before any channel is ticked.
+    Show({Day({2}, 15, Local(2027, 3, 2, 6), 150, Volts)});
+    Open();
+    for (int i = 0; i < 6; ++i) ui.commit(loadprof, ProfPrev);
+    EXPECT_EQ(day_nr, 2);
+    EXPECT_EQ(ui.text(loadprof, ProfDate), "28.02.27");
+    EXPECT_TRUE(ui.ctrlDimmed(loadprof, ProfPrev));
+    EXPECT_TRUE(Plots().empty());
+    Tick(0);  // the oldest day's records are drawn
+    ASSERT_EQ(Plots().size(), 1u);
+    EXPECT_EQ(Plots()[0].x.back(), 96.0);
+    Tick(0, 0);
+    ui.commit(loadprof, ProfNext);
+    EXPECT_EQ(day_nr, 1);
+    EXPECT_EQ(ui.text(loadprof, ProfDate), "01.03.27");
+    EXPECT_FALSE(ui.ctrlDimmed(loadprof, ProfPrev));
 }
 
 TEST_F(OstraProfileTest, DaysStepBackAndCloseReturnsToTheLogger) {

@@ -40,6 +40,13 @@ rt::time1900_t Ten() {
 // Channel c of record j: 100 c + j % 50 (so record 0 reads 100 c).
 double Value(int c, int j) { return 100.0 * c + j % 50; }
 
+// Local time of the record at list index j.
+std::tm SystemLocalTimeOfRecord(int j) {
+    std::tm t{};
+    rt::localtime(ref_time - static_cast<rt::time1900_t>(j) * timeoffset, t);
+    return t;
+}
+
 class ProfileTest : public profile_test::ProfileWindow {
 protected:
     void SetUp() override { OpenLogger(); }
@@ -59,7 +66,7 @@ protected:
         }
         Logsrc = &File;
         timeoffset = seconds;
-        ref_time = Ten();
+        ref_time = newest ? newest : Ten();
         profpoints = ProfilePoints(seconds);
         ClearListCtrl(logdisp, LogRecordList);
         for (int j = 0; j < (listed < 0 ? records : listed); ++j) {
@@ -74,7 +81,10 @@ protected:
         }
         ActivateLogMenu(0, 0, 1, 1, 1, 0);
     }
+    rt::time1900_t newest = 0;  // of the next Load, 0: Ten()
 };
+
+using profile_test::Local;
 
 TEST_F(ProfileTest, NewestDayIsDrawnUpToTheNewestRecord) {
     Load(50, 900);
@@ -123,6 +133,55 @@ TEST_F(ProfileTest, EarlierDaysStepBackToTheOldestRecord) {
     EXPECT_EQ(day_nr, 0);
     EXPECT_TRUE(ui.ctrlDimmed(loadprof, ProfNext));
     EXPECT_EQ(Plots()[0].x.size(), 41u);
+}
+
+TEST_F(ProfileTest, EarlierDaysBeyondAClockChangeStartAtTheirOwnMidnight) {
+    // Five days at 15 minutes, newest at 10:00 the day after an autumn or a
+    // spring change; channel 0 holds the record's list index. Every sample
+    // of the days before the change shows the record of its own time.
+    struct Case { rt::time1900_t newest; const char* dates[2]; };
+    const Case cases[] = {
+        {Local(2027, 11, 1, 10), {"30.10.27", "29.10.27"}},
+        {Local(2027, 3, 29, 10), {"27.03.27", "26.03.27"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dates[0]);
+        newest = c.newest;
+        Load(500, 900, 2, -1, [](int j, std::string& line) {
+            char col[16];
+            std::snprintf(col, sizeof col, "%10d", j);
+            line.replace(0, 10, col);
+        });
+        Open();
+        Tick(0);
+        ui.commit(loadprof, ProfPrev);  // the day of the change
+        for (const char* date : c.dates) {
+            ui.commit(loadprof, ProfPrev);
+            EXPECT_EQ(ui.text(loadprof, ProfDate), date);
+            ASSERT_EQ(Plots().size(), 1u);
+            const auto& p = Plots()[0];
+            ASSERT_EQ(p.x.size(), 97u);
+            for (std::size_t i = 0; i < p.x.size(); i += 8) {
+                const std::tm at = SystemLocalTimeOfRecord(static_cast<int>(p.y[i]));
+                EXPECT_EQ(at.tm_hour * 3600 + at.tm_min * 60, static_cast<int>(p.x[i]) % 96 * 900) << "sample " << p.x[i];
+            }
+        }
+        ui.commit(loadprof, ProfClose);
+    }
+}
+
+TEST_F(ProfileTest, DayButtonsWithNothingTickedMoveTheDate) {
+    Load(150, 900);
+    Open();
+    ui.commit(loadprof, ProfPrev);
+    EXPECT_EQ(ui.text(loadprof, ProfDate), "28.02.27");
+    ui.commit(loadprof, ProfPrev);
+    EXPECT_TRUE(ui.ctrlDimmed(loadprof, ProfPrev));
+    EXPECT_EQ(ui.text(loadprof, ProfDate), "27.02.27");
+    Tick(0);
+    EXPECT_EQ(ui.text(loadprof, ProfDate), "27.02.27");
+    ASSERT_EQ(Plots().size(), 1u);
+    EXPECT_EQ(Plots()[0].y.front(), Value(0, 149));
 }
 
 TEST_F(ProfileTest, InvalidValuesAreDrawnAsZero) {

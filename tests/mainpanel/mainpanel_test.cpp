@@ -101,7 +101,8 @@ TEST_F(MainPanelTest, RecordingTimeFromTheLoggerSetUp) {
     EXPECT_EQ(ui.intVal(p, lmean_ctrl[0]), 0);
     EXPECT_EQ(ui.shown(p, 154), ">83:08:00");
 
-    // Ethernet module, record of 8 + 6 + 6 bytes, logger mode 1.
+    // Ethernet module, record of 8 + 6 + 6 bytes, logger mode 1 (the link
+    // changed on the interface page, the configuration kept).
     CommType = LinkOstrabox;
     Konf.setMean_Log(0);
     Konf.setLogger(0x2800);
@@ -109,7 +110,7 @@ TEST_F(MainPanelTest, RecordingTimeFromTheLoggerSetUp) {
     EXPECT_EQ(ui.shown(p, 154), ">1058:02:34");
 
     // Without bus module (logger mode 0) the text is left as it was.
-    CommType = LinkRS232;
+    CommType = LinkRS232;  // changed on the interface page
     Konf.setModule(0);
     SetCtrlVal(p, 154, "unchanged");
     Redraw();
@@ -260,7 +261,8 @@ TEST_F(MainPanelTest, NoBusModuleWithZeroIntervalMakesEnergyControl15) {
     EXPECT_FALSE(ui.ctrlVisible(p, 125));
     EXPECT_TRUE(ui.ctrlVisible(p, 20));
 
-    // On the Ethernet-module link the interval stays editable.
+    // On the Ethernet-module link the interval stays editable (the link
+    // changed on the interface page, the configuration kept).
     CommType = LinkOstrabox;
     Redraw();
     EXPECT_FALSE(ui.ctrlDimmed(p, 70));
@@ -270,7 +272,7 @@ TEST_F(MainPanelTest, NoBusModuleWithZeroIntervalMakesEnergyControl15) {
 }
 
 TEST_F(MainPanelTest, MeanAndMinMaxSlotsFollowTheWiring) {
-    CommType = LinkOstrabox;
+    kolv::test::StartWith({.link = LinkOstrabox});
     SetKonf(0, 1);
     Konf.MeanMeas()[0] = 25;   // F: offered
     Konf.MeanMeas()[1] = 3;    // U12: not measured single-phase
@@ -343,8 +345,8 @@ TEST_F(MainPanelTest, VisibleControlsDoNotOverlap) {
         for (int type : {0, 3, 4})
             for (int link : {LinkRS232, LinkOstrabox})
                 for (int module : {0, 1}) {
+                    kolv::test::StartWith({.link = link});
                     SetKonf(type, devType, module);
-                    CommType = link;
                     Konf.setDigout(0, 0x41);
                     Konf.setDigout(1, 0);
                     Konf.setEnergyControl(module ? 0x80 : 15);
@@ -392,8 +394,8 @@ protected:
 };
 
 TEST_F(NoLoopBack, ShowAllSetsEverythingAndNoEditorRuns) {
+    kolv::test::StartWith({.link = LinkOstrabox});
     SetKonf(4, 1);
-    CommType = LinkOstrabox;
     Konf.setUrPrim(20000.0f);
     Konf.setIrPrim(1500.0f);
     Konf.setDigout(0, 7);

@@ -13,7 +13,9 @@
 #include "runtime/ui/testdriver.h"
 #include "tests/support/messages.h"
 #include "runtime/ui/userint.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/meter_record.h"
+#include "tests/support/settings.h"
 
 namespace kolvtest {
 
@@ -34,13 +36,18 @@ protected:
     rt::ScopedFakeClock clock;
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui};  // the message panels the user was shown
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     int p = 0;
+
+    // The settings the program starts from.
+    virtual kolv::test::Settings Scenario() { return {}; }
 
     // Callbacks are registered before the panel loads so its names bind.
     virtual void Register() { kolv::RegisterMainPanelCallbacks(); }
 
     void SetUp() override {
-        kolv::ResetProgramState();
+        kolv::test::StartWith(Scenario());
         Register();
         SetKonf();
         ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 18, "lang/kolveng.lwl", &p), 0) << rt::lastResourceError();

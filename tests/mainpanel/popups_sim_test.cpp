@@ -40,15 +40,13 @@ protected:
     }
     static void TearDownTestSuite() { sim.reset(); }
 
+    kolv::test::Settings Scenario() override {
+        return kolv::test::ThroughGateway({.timeout = 500}, sim->host(), sim->port(), 1);
+    }
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         kolvtest::MainPanelTest::SetUp();
         kolv::test::messageLog().clear();
-        CommType = LinkGateway;
-        TCPPort = sim->port();
-        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
-        TCPDevAddr = 1;
-        RecTimeout = 500;
         SetCtrlVal(p, MainTitleText, "Device");
         command("silent 1 off");
         sim->clearLog();

@@ -91,6 +91,8 @@ void CheckLayout(QWidget* panel, const std::string& where) {
 
 class MainPanelView : public ::testing::Test {
 protected:
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     int p = 0;
     void SetUp() override {
         rt::ui::resetAll();
@@ -118,8 +120,8 @@ TEST_F(MainPanelView, NoTextIsCutAndNothingOverlaps) {
         DisplayPanel(p);
         for (int devType : {0, 1})
             for (int type : {0, 3, 4}) {
+                kolv::test::StartWith({.link = devType ? LinkOstrabox : LinkRS232});
                 kolvtest::SetKonf(type, devType, 1);
-                CommType = devType ? LinkOstrabox : LinkRS232;
                 Konf.setDigout(0, 0x41);
                 Konf.setDigout(1, 0);
                 Konf.setLogger(0x0C00);
@@ -171,8 +173,8 @@ TEST_F(MainPanelView, MeasurementLabelsStandLeftAndNoFrameIsEmpty) {
     for (const char* lang : {"lang/kolvdeu.lwl", "lang/kolveng.lwl"})
         for (int devType : {0, 1})
             for (int type : {0, 3, 4}) {
+                kolv::test::StartWith({.link = LinkOstrabox});
                 Lese = test::MeterRecord(type, devType, 2);
-                CommType = LinkOstrabox;
                 ASSERT_EQ(LoadLocalizedPanel(0, "MainPan.uir", 19, lang, &measdisp), 0) << rt::lastResourceError();
                 DisplayPanel(measdisp);
                 InitMeasDisp();

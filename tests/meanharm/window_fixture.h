@@ -48,10 +48,7 @@ protected:
     void SetUp() override {
         using namespace kolv;
         ShellTest::SetUp();
-        CommType = LinkRS232;
-        CommPort = 1;
-        RecTimeout = 100;
-        AutoPortClose = 1;
+        kolv::test::StartWith({.link = LinkRS232, .port = 1, .autoClose = 1, .timeout = 100});
         com.calls.clear();
         faulted.clear();
         duringRequest = nullptr;

@@ -27,25 +27,6 @@ namespace kolvtest {
 // Register of Measurands[i] (two registers each, from 100).
 inline int MeasRegister(int i) { return 100 + 2 * i; }
 
-// Counts what the value formatting sets while it is installed.
-struct FormatRecorder {
-    int calls = 0;
-    kolv::MeasControlOps saved;
-    FormatRecorder() {
-        kolv::MeasControlOps ops;
-        ops.setText = [this](int panel, int control, const char* t) {
-            ++calls;
-            return SetCtrlVal(panel, control, t);
-        };
-        ops.setAttribute = [this](int panel, int control, int attr, int v) {
-            ++calls;
-            return SetCtrlAttribute(panel, control, attr, v);
-        };
-        saved = kolv::SetMeasControlOps(std::move(ops));
-    }
-    ~FormatRecorder() { kolv::SetMeasControlOps(std::move(saved)); }
-};
-
 class MeasWindowTest : public kolv::test::ShellTest {
 protected:
     void SetUp() override {

@@ -159,11 +159,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         MeasWindowTest::SetUp();
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = sim->port();
-        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
-        TCPDevAddr = 1;
+        kolv::test::StartWith(kolv::test::ThroughGateway(kolv::test::BusDevice(5), sim->host(), sim->port(), 1));
         ASSERT_EQ(InitInterface(CommPort), 1);
         sim->clearLog();
     }
@@ -188,14 +184,13 @@ TEST_F(MeasDispGateway, ShowsTheMeterBehindTheGateway) {
 TEST_F(MeasDispGateway, ClosedWhileTheReplyIsDelayed) {
     SetDevice(4, 1);
     const int p = OpenWindow();
-    FormatRecorder recorder;
     DataAvailable = ReplyOk;
     ui.then([&] { ui.commit(p, MEAS_CLOSE); }, [] { return DataAvailable == ReplyPending; });
     ui.advance(0.01);
     EXPECT_EQ(ui.pendingSteps(), 0u);
     EXPECT_FALSE(ui.exists(p));
     ExpectMainPanelShown();
-    EXPECT_EQ(recorder.calls, 0);  // nothing was written to the discarded window
+    EXPECT_EQ(ui.callsOnDiscarded(), 0) << "written to the closed window";
     ui.advance(5.0);
     int measRequests = 0;
     for (const auto& r : sim->requests())

@@ -191,12 +191,13 @@ TEST_F(MeasDispTest, TitleCarriesTheBusAddressOnRs485Only) {
     };
     SetDevice(4, 1);
     for (const Case& c : cases) {
-        CommType = c.link;
+        kolv::test::Settings s = kolv::test::BusDevice(5);
+        s.link = c.link;
+        kolv::test::StartWith(s);
         const int p = OpenWindow();
         EXPECT_EQ(ui.title(p), c.title) << c.link;
         DiscardPanel(p);
     }
-    CommType = LinkRS485;
 }
 
 TEST_F(MeasDispTest, SerialQueuesAreFlushedOnOpeningOnly) {
@@ -316,11 +317,11 @@ TEST_F(MeasDispTest, ClosedWhileTheReplyIsAwaited) {
         ASSERT_EQ(InitInterface(CommPort), 1);
         SetDevice(4, 1);
         const int p = OpenWindow();
-        FormatRecorder recorder;
+        const int before = ui.callsOnDiscarded();
         silent = !reply;
         duringRequest = [p] { CmCloseAcquisition(p, MEAS_CLOSE, EVENT_COMMIT, nullptr, 0, 0); };
         EXPECT_EQ(CmReadMeas(p, MEAS_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0), 1);
-        EXPECT_EQ(recorder.calls, 0);
+        EXPECT_EQ(ui.callsOnDiscarded(), before) << "written to the closed window";
         EXPECT_FALSE(ui.exists(p));
         ExpectMainPanelShown();
         silent = false;

@@ -8,9 +8,13 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/DeviceConfig.h"
 #include "measure/Scaling.h"
+#include "runtime/ui/model.h"
+#include "runtime/ui/testdriver.h"
+#include "runtime/ui/userint.h"
 
 using namespace kolv;
 
@@ -258,92 +262,96 @@ TEST(FormatMeas, CodesOfTheNumberings) {
 
 // ---------------------------------------------------------------- controls
 
-// A few value controls as the formatting leaves them.
-class ValueControls : public testing::Test {
+// Value controls on a window of their own, read back as the user sees them; a
+// view records what changed, in order.
+class ValueControls : public testing::Test, public rt::ui::View {
 protected:
-    struct Control {
-        std::string text;
-        int colour550 = ColourNormal, colour680 = ColourNormal, bold = 0;
-        int sets = 0;
-    };
-    std::map<std::pair<int, int>, Control> controls;
-    std::vector<int> order;  // attributes in the order they were set (630 for the text)
-    MeasControlOps saved;
-
     void SetUp() override {
-        MeasControlOps ops;
-        ops.setText = [this](int panel, int control, const char* text) {
-            Control& c = controls[{panel, control}];
-            c.text = text;
-            ++c.sets;
-            order.push_back(ATTR_CTRL_VAL);
-            return 0;
-        };
-        ops.setAttribute = [this](int panel, int control, int attribute, int value) {
-            Control& c = controls[{panel, control}];
-            if (attribute == ATTR_TEXT_COLOR) c.colour550 = value;
-            else if (attribute == ATTR_VALUE_TEXT_COLOR) c.colour680 = value;
-            else if (attribute == ATTR_TEXT_BOLD) c.bold = value;
-            else ADD_FAILURE() << "unexpected attribute " << attribute;
-            ++c.sets;
-            order.push_back(attribute);
-            return 0;
-        };
-        saved = SetMeasControlOps(std::move(ops));
+        panel = NewPanel(0, "values", 0, 0, 200, 300);
+        for (int i = 0; i < 4; ++i) value[i] = NewCtrl(panel, CTRL_STRING, "", 30 * i, 0);
+        rt::ui::setView(this);
     }
-    void TearDown() override { SetMeasControlOps(std::move(saved)); }
+    void TearDown() override { rt::ui::setView(nullptr); }
 
-    Control& ctl(int panel, int control) { return controls[{panel, control}]; }
-    bool red(int panel, int control) {
-        const Control& c = controls[{panel, control}];
-        return c.colour550 == ColourMarked && c.colour680 == ColourMarked && c.bold == 1;
+    struct Seen {
+        rt::ui::Change what;
+        int panel, ctrl;
+        bool operator==(const Seen&) const = default;
+    };
+    void changed(rt::ui::Change what, int p, int ctrl) override { seen.push_back({what, p, ctrl}); }
+
+    // What a formatting of control c told the view: three colours, then the text.
+    std::vector<Seen> coloursAndText(int c) const {
+        using C = rt::ui::Change;
+        return {{C::ControlAttr, panel, c}, {C::ControlAttr, panel, c}, {C::ControlAttr, panel, c},
+                {C::ControlValue, panel, c}};
     }
-    bool normal(int panel, int control) {
-        const Control& c = controls[{panel, control}];
-        return c.colour550 == ColourNormal && c.colour680 == ColourNormal && c.bold == 0;
+    std::vector<Seen> textOnly(int c) const { return {{rt::ui::Change::ControlValue, panel, c}}; }
+
+    bool red(int c) const {
+        return ui.intAttr(panel, c, ATTR_TEXT_COLOR) == ColourMarked &&
+               ui.intAttr(panel, c, ATTR_VALUE_TEXT_COLOR) == ColourMarked &&
+               ui.intAttr(panel, c, ATTR_TEXT_BOLD) == 1;
     }
+    bool normal(int c) const {
+        return ui.intAttr(panel, c, ATTR_TEXT_COLOR) == ColourNormal &&
+               ui.intAttr(panel, c, ATTR_VALUE_TEXT_COLOR) == ColourNormal &&
+               ui.intAttr(panel, c, ATTR_TEXT_BOLD) == 0;
+    }
+
+    rt::test::Driver ui;
+    int panel = 0;
+    int value[4] = {};
+    std::vector<Seen> seen;
 };
 
 TEST_F(ValueControls, CheckMeasMarksAndRestores) {
-    EXPECT_EQ(CheckMeas(28, 44.0f, 1, 2, 3, 48, 0), 1);
-    EXPECT_EQ(ctl(3, 48).text, "< 45");
-    EXPECT_TRUE(red(3, 48));
-    EXPECT_EQ(order, (std::vector<int>{680, 550, 687, 630}));
+    const int c = value[1];
+    EXPECT_EQ(CheckMeas(28, 44.0f, 1, 2, panel, c, 0), 1);
+    EXPECT_EQ(ui.text(panel, c), "< 45");
+    EXPECT_TRUE(red(c));
+    EXPECT_EQ(seen, coloursAndText(c));  // nothing else touched
 
-    EXPECT_EQ(CheckMeas(28, 50.0f, 1, 2, 3, 48, 0), 0);
-    EXPECT_EQ(ctl(3, 48).text, "50.00");
-    EXPECT_TRUE(normal(3, 48));
-    EXPECT_EQ(controls.size(), 1u);  // nothing else touched
+    seen.clear();
+    EXPECT_EQ(CheckMeas(28, 50.0f, 1, 2, panel, c, 0), 0);
+    EXPECT_EQ(ui.text(panel, c), "50.00");
+    EXPECT_TRUE(normal(c));
+    EXPECT_EQ(seen, coloursAndText(c));
 }
 
 TEST_F(ValueControls, TooWideAValueKeepsThePreviousColours) {
-    CheckMeas(0, 1e31f, 1, 1, 3, 27, 0);
-    EXPECT_TRUE(red(3, 27));
-    EXPECT_EQ(CheckMeas(0, 2e8f, 1, 1, 3, 27, 0), 0);
-    EXPECT_EQ(ctl(3, 27).text, "OVL");
-    EXPECT_TRUE(red(3, 27));
+    CheckMeas(0, 1e31f, 1, 1, panel, value[0], 0);
+    EXPECT_TRUE(red(value[0]));
+    EXPECT_EQ(CheckMeas(0, 2e8f, 1, 1, panel, value[0], 0), 0);
+    EXPECT_EQ(ui.text(panel, value[0]), "OVL");
+    EXPECT_TRUE(red(value[0]));
 
-    CheckMeas(0, 230.0f, 1, 1, 3, 25, 0);
-    order.clear();
-    CheckMeas(0, -2e8f, 1, 1, 3, 25, 0);
-    EXPECT_EQ(order, (std::vector<int>{630}));
-    EXPECT_TRUE(normal(3, 25));
+    CheckMeas(0, 230.0f, 1, 1, panel, value[2], 0);
+    seen.clear();
+    CheckMeas(0, -2e8f, 1, 1, panel, value[2], 0);
+    EXPECT_EQ(ui.text(panel, value[2]), "OVL");
+    EXPECT_EQ(seen, textOnly(value[2]));
+    EXPECT_TRUE(normal(value[2]));
 }
 
 TEST_F(ValueControls, DisturbedIsRedDashesUntilTheNextGoodValue) {
-    Meas_Disturbed(3, 24);
-    EXPECT_EQ(ctl(3, 24).text, "----");
-    EXPECT_TRUE(red(3, 24));
-    CheckMeas(7, 4.9876f, 1, 3, 3, 24, 0);
-    EXPECT_EQ(ctl(3, 24).text, "4.988");
-    EXPECT_TRUE(normal(3, 24));
+    const int c = value[3];
+    Meas_Disturbed(panel, c);
+    EXPECT_EQ(ui.text(panel, c), "----");
+    EXPECT_TRUE(red(c));
+    CheckMeas(7, 4.9876f, 1, 3, panel, c, 0);
+    EXPECT_EQ(ui.text(panel, c), "4.988");
+    EXPECT_TRUE(normal(c));
 }
 
-TEST(ValueControlsUnset, FormattingWithoutControlsSetsNothing) {
-    const MeasControlOps saved = SetMeasControlOps({});
-    EXPECT_EQ(CheckMeas(29, 2.0f, 1, 3, 1, 2, 0), 1);
-    Meas_Disturbed(1, 2);
-    SetMeasControlOps(saved);
+// A window closed meanwhile: the result still comes, nothing is shown.
+TEST_F(ValueControls, FormattingIntoAClosedWindowChangesNothing) {
+    DiscardPanel(panel);
+    seen.clear();
+    EXPECT_EQ(CheckMeas(29, 2.0f, 1, 3, panel, value[0], 0), 1);
+    EXPECT_EQ(CheckMeas(0, 230.0f, 1, 1, panel, value[0], 0), 0);
+    Meas_Disturbed(panel, value[1]);
+    EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

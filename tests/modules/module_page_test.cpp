@@ -58,26 +58,14 @@ protected:
     static void SetUpTestSuite() { sim = twoModules(); }
     static void TearDownTestSuite() { sim.reset(); }
 
+    // No module known yet.
+    kolv::test::Settings Scenario() override { return {.link = LinkOstrabox}; }
     void SetUp() override {
         GatewayPageFixture::SetUp();
         ASSERT_TRUE(sim->ready()) << sim->error();
         // Each test starts from the modules as they were started.
         sim->command("module reset");
         sim->command("module log clear");
-        CommType = LinkOstrabox;
-        EnableInterfaceSelection();
-        NumOstra = 0;
-        OstraIndex = 0;
-        std::memset(OstraDev, 0, sizeof OstraDev);
-        for (auto* copies : {&IPOstra[0][0], &GatewayOstra[0][0], &SubOstra[0][0]}) std::memset(copies, 0, sizeof IPOstra);
-        std::memset(MACOstra, 0, sizeof MACOstra);
-        std::memset(DHCPOstra, 0, sizeof DHCPOstra);
-        std::memset(NameOstra, 0, sizeof NameOstra);
-    }
-    void TearDown() override {
-        GatewayPageFixture::TearDown();
-        NumOstra = 0;
-        OstraIndex = 0;
     }
 
     int indexOfMAC(const char* mac) const {
@@ -195,8 +183,7 @@ TEST_F(ModulePage, ChangeReachesThatModuleOnlyAndCountsOnItsAnswer) {
     EXPECT_EQ(rt::tcpOpenConnections(), 0);
 
     // The link reaches the module's meter at its new address.
-    OstraIndex = b;
-    CommType = LinkOstrabox;
+    OstraIndex = b;  // picked on the toolbar's module ring
     TCPPort = 502;
     EXPECT_EQ(InitTCPConnection(), 1);
 }

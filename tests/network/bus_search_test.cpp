@@ -13,6 +13,7 @@
 #include "app/Toolbar.h"
 #include "link/Messages.h"
 #include "tests/network/page_fixture.h"
+#include "tests/support/settings.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/messages.h"
@@ -48,19 +49,17 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->error();
         com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", sim->ptyPath().c_str());
     }
-    // The RS-485 link on COM1 with range 1..32; address 9 and an old list.
+    // The RS-485 link on COM1, address 9 and an old list; the search range
+    // is 1..32, as every start leaves it.
     static void BusLink() {
-        CommType = LinkRS485;
-        CommPort = 1;
-        Baudrate = 3;
-        Parity = 3;
-        RTSFlow = 0;
-        RecTimeout = kTimeoutMs;
-        Last_Device = 32;
-        DeviceAddr = 9;
-        for (int& d : Devices485) d = 0;
-        Devices485[0] = 9;
-        Devices485[1] = 30;
+        kolv::test::StartWith({.link = LinkRS485,
+                               .port = 1,
+                               .baud = 3,
+                               .parity = 3,
+                               .address = 9,
+                               .rtsFlow = 0,
+                               .timeout = kTimeoutMs,
+                               .busDevices = {9, 30}});
     }
     std::unique_ptr<Peer> sim;
     std::unique_ptr<testutil::ScopedEnv> com1;
@@ -70,8 +69,8 @@ TEST_P(BusSearch, ProbesTheRangeAndKeepsWhatAnswers) {
     const BusCase& c = GetParam();
     StartBus(c.meters);
     ASSERT_TRUE(sim->clearLog());
+    BusLink();
     then([&] {
-        BusLink();
         OpenPage();
         Commit(IfSearchButton);
         EXPECT_EQ(CommPortOpen, 0) << "the search closes the port";
@@ -117,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Buses, BusSearch, ::testing::ValuesIn(kBuses),
 TEST_F(BusSearch, TheToolbarOffersTheFoundMetersAfterTheClose) {
     StartBus({5, 17});
     std::vector<std::string> offered;
+    BusLink();
     then([&] {
-        BusLink();
         OpenPage();
         Commit(IfSearchButton);
         ClosePage();
@@ -144,8 +143,8 @@ TEST_F(BusSearch, OnlyTheFirstAddressGetsASecondProbe) {
         auto line = Peer::faultPeer({"--rtu", "--fault", "silent", "--count", "1", "--skip", c.skip});
         ASSERT_TRUE(line->ready()) << line->error();
         testutil::ScopedEnv port("KOLVDESK_COM1", line->ptyPath().c_str());
+        BusLink();
         then([&] {
-            BusLink();
             OpenPage();
             Commit(IfSearchButton);
             ClosePage();
@@ -166,9 +165,8 @@ TEST_F(BusSearch, PortThatCannotOpenChangesNothing) {
     com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", none.file("no-such-tty").c_str());
     kolv::test::messageLog().clear();
     std::string before;
+    BusLink();
     then([&] {
-        BusLink();
-        NewINIFile();
         before = storedIni(IniFileName);
         OpenPage();
         Commit(IfSearchButton);  // the error popup waits for its OK (queued below)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/network/page_fixture.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using network_test::PageTest;
@@ -23,8 +24,8 @@ const TimeoutCase kTimeouts[] = {
 };
 
 TEST_F(PageTest, TimeOutIsTheTypedValueInWholeMilliseconds) {
+    kolv::test::StartWith({.link = LinkRS232});
     then([&] {
-        CommType = LinkRS232;
         OpenPage();
         for (const auto& c : kTimeouts) {
             Commit(IfTimeout, c.seconds);
@@ -51,19 +52,16 @@ TEST(TimeoutMs, EveryWholeMillisecondIsExact) {
 }
 
 TEST_F(PageTest, PageShowsTheSettingsAndTheSerialCallbacksOnlySetThem) {
+    kolv::test::StartWith({.link = LinkRS485,
+                           .port = 3,
+                           .baud = 1,
+                           .parity = 2,
+                           .rtsFlow = 1,
+                           .autoClose = 0,
+                           .timeout = 1500,
+                           .busDevices = {2, 247}});
     then([&] {
-        CommType = LinkRS485;
-        CommPort = 3;
-        Baudrate = 1;
-        Parity = 2;
-        AutoPortClose = 0;
-        RTSFlow = 1;
-        RecTimeout = 1500;
-        Last_Device = 247;
-        for (int& d : Devices485) d = 0;
-        Devices485[0] = 2;
-        Devices485[1] = 247;
-        NewINIFile();
+        Last_Device = 247;  // the range of an earlier search in this run: no setting
         OpenPage();
         EXPECT_EQ(ui.intVal(page, IfCommType), LinkRS485);
         EXPECT_EQ(ui.intVal(page, IfCommPort), 2);
@@ -108,8 +106,8 @@ const RangeCase kRanges[] = {
 };
 
 TEST_F(PageTest, RangePairSelectsTheSearchRangeAndStaysExclusive) {
+    kolv::test::StartWith({.link = LinkRS485});
     then([&] {
-        CommType = LinkRS485;
         OpenPage();
         for (const auto& c : kRanges) {
             Last_Device = c.lastDevice == 32 ? 247 : 32;  // start from the other range
@@ -124,11 +122,8 @@ TEST_F(PageTest, RangePairSelectsTheSearchRangeAndStaysExclusive) {
 }
 
 TEST_F(PageTest, TicksBecomeTheBusListAndTheFirstTheAddressOnClose) {
+    kolv::test::StartWith({.link = LinkRS485, .address = 9, .busDevices = {9}});
     then([&] {
-        CommType = LinkRS485;
-        DeviceAddr = 9;
-        for (int& d : Devices485) d = 0;
-        Devices485[0] = 9;
         OpenPage();
         Commit(9 + IfAddrBoxOffset, 0);
         Commit(200 + IfAddrBoxOffset, 1);
@@ -150,10 +145,8 @@ TEST_F(PageTest, TicksBecomeTheBusListAndTheFirstTheAddressOnClose) {
 }
 
 TEST_F(PageTest, NoTickKeepsTheAddressAndEmptiesTheList) {
+    kolv::test::StartWith({.link = LinkRS485, .address = 12, .busDevices = {12}});
     then([&] {
-        CommType = LinkRS485;
-        DeviceAddr = 12;
-        Devices485[0] = 12;
         OpenPage();
         Commit(12 + IfAddrBoxOffset, 0);
         ClosePage();
@@ -164,9 +157,8 @@ TEST_F(PageTest, NoTickKeepsTheAddressAndEmptiesTheList) {
 }
 
 TEST_F(PageTest, LeavingRS485KeepsItsTicksAndTheSameTypeChangesNothing) {
+    kolv::test::StartWith({.link = LinkRS485});
     then([&] {
-        CommType = LinkRS485;
-        for (int& d : Devices485) d = 0;
         OpenPage();
         Commit(7 + IfAddrBoxOffset, 1);
         Commit(40 + IfAddrBoxOffset, 1);
@@ -193,9 +185,9 @@ TEST_F(PageTest, LeavingRS485KeepsItsTicksAndTheSameTypeChangesNothing) {
 }
 
 TEST_F(PageTest, OpeningThePageClosesTheSerialPort) {
+    kolv::test::StartWith({.link = LinkRS232});
     then([&] {
-        CommType = LinkRS232;
-        CommPortOpen = 1;
+        CommPortOpen = 1;  // stands for a port a command left open (AutoClose off): no real port here
         OpenPage();
         EXPECT_EQ(CommPortOpen, 0);
         ClosePage();

@@ -60,16 +60,17 @@ void ExpectPageOf(rt::test::Driver& ui, int page, int type, bool opened) {
 
 TEST_F(PrivateNetPage, EachLinkTypeShowsItsControls) {
     for (int type = LinkRS232; type <= LinkOstrabox; ++type) {
+        kolv::test::StartWith({.link = type});
         then([&, type] {
-            CommType = type;
             OpenPage();
             ExpectPageOf(ui, page, type, true);
             ClosePage();
         });
+        run();
     }
     // Changing the type on the page gives the same pages.
+    kolv::test::StartWith({.link = LinkRS232});
     then([&] {
-        CommType = LinkRS232;
         OpenPage();
         for (int type : {LinkRS485, LinkGateway, LinkOstrabox, LinkRS485, LinkRS232}) {
             Commit(IfCommType, type);
@@ -97,8 +98,11 @@ TEST_F(PrivateNetPage, CloseKeepsTheConnectionOnlyOnAnUnchangedNetworkType) {
         LoopbackListener gw;
         bool connected = false, closed = false, stillOpen = false;
         ASSERT_GT(gw.port(), 0);
+        GatewayAt(gw);
         then([&] {
             connected = ConnectGateway(gw);
+            // The connection left open whatever the link type now is (the
+            // page's own changes close it): no settings file starts so.
             CommType = c.atOpen;
             OpenPage();
             Commit(IfCommType, c.atClose);
@@ -117,8 +121,8 @@ TEST_F(PrivateNetPage, CloseKeepsTheConnectionOnlyOnAnUnchangedNetworkType) {
 TEST_F(PrivateNetPage, CloseMarksTheModuleOnlyOnTheModuleLinkAndWritesAllThreeFiles) {
     for (int type : {LinkGateway, LinkOstrabox}) {
         uint8_t comm = 0;
+        kolv::test::StartWith({.link = type});
         then([&, type] {
-            CommType = type;
             Konf.setCommByte(0x0B);
             OpenPage();
             for (const char* f : {IniFileName, IniFileNameTCP, IniFileNameDev})

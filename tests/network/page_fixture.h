@@ -19,6 +19,7 @@
 #include "runtime/ui/loop.h"
 #include "tests/network/loopback_listener.h"
 #include "tests/startup/program_fixture.h"
+#include "tests/support/settings.h"
 
 namespace network_test {
 
@@ -44,14 +45,12 @@ protected:
     }
     void ClosePage() { Commit(kolv::IfClose); }
 
-    // The gateway link to slot 0 on the listener, connected.
-    bool ConnectGateway(LoopbackListener& gw) {
-        kolv::CommType = kolv::LinkGateway;
-        kolv::GatewayIndex = 0;
-        std::strcpy(kolv::GatewayIP[0], "127.0.0.1");
-        kolv::TCPPort = gw.port();
-        return kolv::InitTCPConnection() == 1 && gw.accept();
+    // The settings of the gateway link to slot 0 on the listener.
+    static void GatewayAt(LoopbackListener& gw) {
+        kolv::test::StartWith(kolv::test::ThroughGateway({}, "127.0.0.1", gw.port(), std::nullopt));
     }
+    // Connects to the gateway of the settings.
+    static bool ConnectGateway(LoopbackListener& gw) { return kolv::InitTCPConnection() == 1 && gw.accept(); }
 
     // "key = value" of a settings file in the per-user folder, or "" when missing.
     std::string IniValue(const char* file, const std::string& key) {

@@ -105,6 +105,36 @@ TEST_F(BerlinTime, MktimeNormalisesFieldsLikeTheCLibrary) {
     EXPECT_EQ(rt::mktime(&midnight) - t, 900);
 }
 
+// A zone named between two calls is the one used, also when nothing else
+// told the C library of the change.
+TEST(Time1900, LocalTimeFollowsTheZoneTZNamesAtEachCall) {
+    testutil::ScopedEnv keep("TZ", "UTC");
+    const rt::time1900_t noon = 3991888800LL + 2 * 3600;   // 2026-07-01 12:00 UTC
+    struct Step {
+        const char* tz;   // nullptr: TZ unset
+        int hour;         // -1: as the C library gives it for the system's zone
+    };
+    const Step steps[] = {{"UTC", 12}, {"Asia/Tokyo", 21}, {"America/New_York", 8}, {nullptr, -1}, {"UTC", 12}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tz ? s.tz : "unset");
+        if (s.tz) setenv("TZ", s.tz, 1);
+        else unsetenv("TZ");
+        std::tm tm{};
+        ASSERT_TRUE(rt::localtime(noon, tm));
+        int want = s.hour;
+        if (want < 0) {
+            tzset();
+            const std::time_t unix = static_cast<std::time_t>(noon - rt::kUnixTo1900);
+            std::tm sys{};
+            localtime_r(&unix, &sys);
+            want = sys.tm_hour;
+        }
+        EXPECT_EQ(tm.tm_hour, want);
+        std::tm again = localTm(2026, 7, 1, tm.tm_hour, 0, 0);
+        EXPECT_EQ(rt::mktime(&again), noon);
+    }
+}
+
 TEST(Time1900, EpochsAreTheRunTimesBase) {
     testutil::ScopedEnv tz("TZ", "UTC");
     std::tm tm = localTm(1900, 1, 1, 0, 0, 0);

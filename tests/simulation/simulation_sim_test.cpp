@@ -59,12 +59,7 @@ protected:
         ShellTest::TearDown();
     }
     static void UsePeer(Peer& p) {
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = p.port();
-        kolv::test::SetGatewayHost(GatewayIndex, p.host());
-        TCPDevAddr = 1;
-        RecTimeout = 500;
+        kolv::test::StartWith(kolv::test::ThroughGateway({.timeout = 500}, p.host(), p.port(), 1));
     }
     // Output bytes of the simulated meter: register 538 low byte, 539 high byte.
     static void SetOutputs(uint8_t out1, uint8_t out2) {

@@ -16,6 +16,7 @@
 #include "network/Gateway.h"
 #include "tests/network/loopback_listener.h"
 #include "tests/startup/program_fixture.h"
+#include "tests/support/settings.h"
 
 namespace startup_test {
 namespace {
@@ -269,12 +270,12 @@ TEST_F(ExitTest, ExitClosesTheOpenTCPConnection) {
     LoopbackGateway gateway;
     ASSERT_GT(gateway.port(), 0);
     bool connected = false;
+    // The gateway link to slot 2.
+    kolv::test::StartWith({.link = LinkGateway,
+                           .gateways = {{}, {}, {.ip = "127.0.0.1"}},
+                           .gateway = 2,
+                           .tcpPort = gateway.port()});
     then([&] {
-        // The gateway link to slot 2, as the settings would give it.
-        CommType = LinkGateway;
-        GatewayIndex = 2;
-        std::strcpy(GatewayIP[2], "127.0.0.1");
-        TCPPort = gateway.port();
         connected = InitTCPConnection() == 1 && gateway.accept();
         ui.chooseMenuOn(BkgndPanel, 14);
     });
@@ -282,10 +283,6 @@ TEST_F(ExitTest, ExitClosesTheOpenTCPConnection) {
     ASSERT_TRUE(connected);
     EXPECT_EQ(TCP_Connection[2], 0);
     EXPECT_TRUE(gateway.closedByProgram()) << "the gateway sees the connection closed";
-    CommType = LinkRS232;
-    GatewayIndex = 0;
-    TCPPort = DefaultTCPPort;
-    GatewayIP[2][0] = '\0';
 }
 
 // ---- printing ------------------------------------------------------------------------

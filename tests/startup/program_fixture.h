@@ -78,6 +78,7 @@ protected:
     void SetUp() override {
         homeEnv = std::make_unique<testutil::ScopedEnv>("KOLVDESK_HOME", home.path().c_str());
         useProject(kResources);
+        kolv::ResetProgramState();
     }
 
     void useProject(const std::string& dir) {

@@ -21,6 +21,7 @@
 #include "network/SelComm.h"
 #include "runtime/ui/resources.h"
 #include "tests/startup/program_fixture.h"
+#include "tests/support/settings.h"
 
 namespace startup_test {
 namespace {
@@ -51,23 +52,17 @@ bool Holds(const std::string& text, const std::string& key, int value) {
     return text.find("\n" + key + " = " + std::to_string(value) + "\r") != std::string::npos;
 }
 
-void SetGateway(int slot, const char* ip, const char* name, std::vector<int> units) {
-    std::snprintf(GatewayIP[slot], sizeof GatewayIP[slot], "%s", ip);
-    std::snprintf(GatewayName[slot], sizeof GatewayName[slot], "%s", name);
-    for (std::size_t i = 0; i < units.size(); ++i) DevicesTCP[slot][i] = units[i];
-    if (NumGateways <= slot) NumGateways = slot + 1;
-}
+using kolv::test::Settings;
 
-void SetModule(int i, const char* name, const char* mac, const char* ip) {
-    std::snprintf(NameOstra[i], sizeof NameOstra[i], "%s", name);
-    std::snprintf(MACOstra[i], sizeof MACOstra[i], "%s", mac);
-    std::snprintf(IPOstra[i], sizeof IPOstra[i], "%s", ip);
-    if (NumOstra <= i) NumOstra = i + 1;
+// The gateway in slot `slot` of the settings (the slots before it empty).
+void SetGateway(Settings& s, int slot, const char* ip, const char* name, std::vector<int> units) {
+    if (static_cast<int>(s.gateways.size()) <= slot) s.gateways.resize(static_cast<std::size_t>(slot) + 1);
+    s.gateways[static_cast<std::size_t>(slot)] = {.ip = ip, .name = name, .devices = std::move(units)};
 }
 
 // The background panel (English) with the program's state as start-up
-// leaves it before the INI files; each case sets the link and its lists,
-// then builds the main toolbar.
+// leaves it before the INI files; each case starts from the settings of its
+// link and lists, then builds the main toolbar.
 class RingsModel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +82,13 @@ protected:
     void Build() {
         gToolbar = InitToolbarMain(BkgndPanel);
         ASSERT_GT(gToolbar, 0);
+    }
+    // The program's state from settings files; the files are then removed,
+    // so that Stored tells what the rings wrote.
+    void Start(const Settings& s) {
+        kolv::test::StartWith(s);
+        for (const char* name : {IniFileName, IniFileNameTCP, IniFileNameDev})
+            std::filesystem::remove(home.file(name));
     }
     bool Stored(const char* name) { return std::filesystem::exists(home.file(name)); }
     std::string File(const char* name) { return readFile(home.file(name)); }
@@ -118,12 +120,18 @@ class AddressRing : public RingsModel, public ::testing::WithParamInterface<Addr
 
 TEST_P(AddressRing, HoldsTheListSelectsTheCurrentAddressAndStoresOnlyAReplacement) {
     const AddressCase& c = GetParam();
-    CommType = c.link;
-    int* list = c.link == LinkGateway ? DevicesTCP[0] : Devices485;
-    for (std::size_t i = 0; i < c.list.size(); ++i) list[i] = c.list[i];
-    if (c.link == LinkGateway) SetGateway(0, "127.0.0.1", "Hall", c.list);
-    (c.link == LinkGateway ? TCPDevAddr : DeviceAddr) = c.address;
-    Search_Result = 1 - c.searchResult;
+    Settings s{.link = c.link};
+    if (c.link == LinkGateway) {
+        SetGateway(s, 0, "127.0.0.1", "Hall", c.list);
+        s.gateway = 0;
+        s.unit = c.address;
+    } else {
+        s.address = c.address;
+        s.busDevices = c.list;
+    }
+    Start(s);
+    const int* list = c.link == LinkGateway ? DevicesTCP[0] : Devices485;
+    Search_Result = 1 - c.searchResult;  // what a bus search leaves: no setting
     Build();
 
     const Ring r = FindRing(DescAddressRing);
@@ -168,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, AddressRing, ::testing::ValuesIn(kAddressCases),
 struct LastRingCase {
     const char* name;
     int link;
-    void (*setUp)();
+    void (*setUp)(Settings&);
     int description;  // of the ring in the last position
     int width;
     std::vector<std::string> items;
@@ -177,34 +185,35 @@ struct LastRingCase {
 };
 void PrintTo(const LastRingCase& c, std::ostream* os) { *os << c.name; }
 
-void FiveGateways() {
-    SetGateway(0, "10.0.0.1", "Hall", {1});
-    SetGateway(1, "10.0.0.2", "", {4, 9});           // no name: its address
-    SetGateway(2, "", "No address", {1});            // no address: not offered
-    SetGateway(3, "10.0.0.4", "No devices", {});     // no devices: not offered
-    SetGateway(16, "10.0.0.17", "Slot 16", {1});     // beyond the ring's slots
-    GatewayIndex = 1;
-    TCPDevAddr = 9;
+void FiveGateways(Settings& s) {
+    SetGateway(s, 0, "10.0.0.1", "Hall", {1});
+    SetGateway(s, 1, "10.0.0.2", "", {4, 9});           // no name: its address
+    SetGateway(s, 2, "", "No address", {1});            // no address: not offered
+    SetGateway(s, 3, "10.0.0.4", "No devices", {});     // no devices: not offered
+    SetGateway(s, 16, "10.0.0.17", "Slot 16", {1});     // beyond the ring's slots
+    s.gateway = 1;
+    s.unit = 9;
 }
-void SelectedGatewayNotOffered() {
-    SetGateway(0, "10.0.0.1", "Hall", {1});
-    SetGateway(1, "10.0.0.2", "Empty", {});
-    GatewayIndex = 1;
-    TCPDevAddr = 1;
+void SelectedGatewayNotOffered(Settings& s) {
+    SetGateway(s, 0, "10.0.0.1", "Hall", {1});
+    SetGateway(s, 1, "10.0.0.2", "Empty", {});
+    s.gateway = 1;
+    s.unit = 1;
 }
-void NoGateways() {}
-void TwoModules() {
-    SetModule(0, "Meter room", "02-A9-C4-E6-00-01", "192.168.1.20");
-    SetModule(1, "", "02-A9-C4-E6-00-02", "192.168.1.21");
-    OstraIndex = 1;
+void NoGateways(Settings&) {}
+void TwoModules(Settings& s) {
+    s.modules = {{.mac = "02-A9-C4-E6-00-01", .ip = "192.168.1.20", .name = "Meter room"},
+                 {.mac = "02-A9-C4-E6-00-02", .ip = "192.168.1.21", .name = ""}};
+    s.moduleIndex = 1;
 }
 
 class LastRing : public RingsModel, public ::testing::WithParamInterface<LastRingCase> {};
 
 TEST_P(LastRing, OffersTheGatewaysOrModulesOfTheLink) {
     const LastRingCase& c = GetParam();
-    CommType = c.link;
-    c.setUp();
+    Settings s{.link = c.link};
+    c.setUp(s);
+    Start(s);
     Build();
     const int last = Toolbar_GetNumItems(gToolbar);
     const Ring r = FindRing(c.description);
@@ -244,10 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, LastRing, ::testing::ValuesIn(kLastRingCases),
 
 TEST_F(RingsModel, AnAddressChoiceTakesTheItemsLabelAndStoresIt) {
     // A list with a gap: the second item's value (its list index) is 2.
-    CommType = LinkRS485;
-    Devices485[0] = 5;
-    Devices485[2] = 17;
-    DeviceAddr = 5;
+    Start({.link = LinkRS485, .address = 5, .busDevices = {5, 0, 17}});
     Build();
     const Ring r = FindRing(DescAddressRing);
     ASSERT_TRUE(ui.commitIndex(r.panel, r.ctrl, 1));
@@ -256,10 +262,9 @@ TEST_F(RingsModel, AnAddressChoiceTakesTheItemsLabelAndStoresIt) {
     EXPECT_FALSE(Stored(IniFileNameTCP));
 
     // Behind a gateway the unit id changes, in its own file.
-    std::filesystem::remove(home.file(IniFileName));
-    CommType = LinkGateway;
-    SetGateway(0, "127.0.0.1", "Hall", {3, 7});
-    TCPDevAddr = 3;
+    Settings s{.link = LinkGateway, .address = 17, .gateway = 0, .unit = 3};
+    SetGateway(s, 0, "127.0.0.1", "Hall", {3, 7});
+    Start(s);
     InitToolbarDeviceAddr(gToolbar);
     ASSERT_EQ(ui.itemLabels(r.panel, r.ctrl), (std::vector<std::string>{"3", "7"}));
     ASSERT_TRUE(ui.commitIndex(r.panel, r.ctrl, 1));
@@ -270,10 +275,10 @@ TEST_F(RingsModel, AnAddressChoiceTakesTheItemsLabelAndStoresIt) {
 }
 
 TEST_F(RingsModel, AnotherGatewayShowsItsDevicesTheSameOneChangesNothing) {
-    CommType = LinkGateway;
-    SetGateway(0, "127.0.0.1", "Hall", {1, 2});
-    SetGateway(1, "127.0.0.2", "Yard", {5, 6});
-    TCPDevAddr = 2;
+    Settings s{.link = LinkGateway, .gateway = 0, .unit = 2};
+    SetGateway(s, 0, "127.0.0.1", "Hall", {1, 2});
+    SetGateway(s, 1, "127.0.0.2", "Yard", {5, 6});
+    Start(s);
     Build();
     const Ring g = FindRing(DescGatewayRing), a = FindRing(DescAddressRing);
     ASSERT_EQ(ui.itemLabels(g.panel, g.ctrl), (std::vector<std::string>{"Hall", "Yard"}));
@@ -292,9 +297,10 @@ TEST_F(RingsModel, AnotherGatewayShowsItsDevicesTheSameOneChangesNothing) {
 }
 
 TEST_F(RingsModel, AnotherModuleIsStoredTheSameOneChangesNothing) {
-    CommType = LinkOstrabox;
-    TwoModules();
-    OstraIndex = 0;
+    Settings s{.link = LinkOstrabox};
+    TwoModules(s);
+    s.moduleIndex = 0;
+    Start(s);
     Build();
     const Ring m = FindRing(DescModuleRing);
     ASSERT_TRUE(ui.commitIndex(m.panel, m.ctrl, 0));

@@ -22,6 +22,7 @@ using namespace kolv;
 
 class ShellResources : public ::testing::Test {
 protected:
+    void SetUp() override { ResetProgramState(); }
     testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
     rt::test::Driver ui;
 };

@@ -22,6 +22,7 @@
 #include "runtime/toolbar/toolbar.h"
 #include "runtime/ui/testdriver.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 
@@ -32,12 +33,10 @@ inline const std::string kProjectDir = KOLV_SOURCE_DIR "/resources";
 // The serial link to one meter at bus address `address` on COM1: RS-485, no
 // RTS control, a 100 ms reply timeout; the other settings stay at their
 // defaults (9600 baud, no parity, the port closed after each command).
-inline void UseBusDevice(int address) {
-    CommType = LinkRS485;
-    RTSFlow = 0;
-    RecTimeout = 100;
-    DeviceAddr = address;
+inline Settings BusDevice(int address) {
+    return {.link = LinkRS485, .address = address, .rtsFlow = 0, .timeout = 100};
 }
+inline void UseBusDevice(int address) { StartWith(BusDevice(address)); }
 
 // Closes the serial port whatever the settings say.
 inline void ClosePort() {

@@ -17,9 +17,10 @@
 #include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "runtime/tcp/tcp.h"
-#include "tests/support/tcp_hosts.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace {
 
@@ -55,18 +56,20 @@ const FrameCase frameCases[] = {
     {"gateway unit 247 ReadDevStatus", LinkGateway, KindRead, ReadDevStatus, 247, "000000000006f703018f0001", 11},
 };
 
-class TcpFrames : public ::testing::TestWithParam<FrameCase> {};
+class TcpFrames : public ::testing::TestWithParam<FrameCase> {
+protected:
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
+};
 
 TEST_P(TcpFrames, MakeTCPProtocolWrapsTheRtuRequest) {
     const FrameCase& c = GetParam();
-    CommType = c.link;
-    TCPDevAddr = c.unit;
+    kolv::test::StartWith({.link = c.link, .unit = c.unit});
     ASSERT_EQ(MakeProtocol(c.kind, Lese, c.telegram, 0, 0), 1);
     MakeTCPProtocol();
     EXPECT_EQ(hexOf(SendBuffer, SndLen), c.frame);
     EXPECT_EQ(SndLen * 2, static_cast<int>(std::string(c.frame).size()));
     EXPECT_EQ(RecLen, c.recLen);
-    CommType = LinkRS232;
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TcpFrames, ::testing::ValuesIn(frameCases),
@@ -105,14 +108,21 @@ protected:
     // A user who confirms every error and declines every question.
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
+    int port = refusedPort();
+
+    // Gateways 0 .. 3 at a port nobody listens on, the fourth chosen; five
+    // modules without an address, the fifth chosen; unit 5.
+    void startOn(int link) {
+        kolv::test::Settings s{.link = link, .gateway = 3, .unit = 5, .tcpPort = port, .moduleIndex = 4};
+        s.gateways.assign(4, {.ip = "127.0.0.1"});
+        s.modules.assign(5, {});
+        kolv::test::StartWith(s);
+    }
     void SetUp() override {
-        ResetProgramState();
+        startOn(LinkRS232);
         kolv::test::messageLog().clear();
-        kolv::test::SetAllGatewayHosts("127.0.0.1");  // the modules have no address
-        GatewayIndex = 3;
-        OstraIndex = 4;
-        TCPPort = refusedPort();
-        TCPDevAddr = 5;
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
@@ -126,7 +136,7 @@ protected:
 };
 
 TEST_F(TcpConnectErrors, AFailedConnectShowsItsPanelAlwaysAndWritesNothing) {
-    CommType = LinkGateway;
+    startOn(LinkGateway);
     // Live windows pass showErrors 0; the connect error is shown all the same,
     // and the exchange ends at once without a write error on top.
     EXPECT_EQ(Read(Lese, ReadMeasurands, 0), 0);
@@ -134,13 +144,15 @@ TEST_F(TcpConnectErrors, AFailedConnectShowsItsPanelAlwaysAndWritesNothing) {
     EXPECT_EQ(TCP_Connection[3], 0);
 
     kolv::test::messageLog().clear();
-    CommType = LinkOstrabox;  // no host for the module
+    startOn(LinkOstrabox);  // no host for the module
     EXPECT_EQ(InitInterface(CommPort), 0);
     EXPECT_EQ(Write(Lese, WriteLoggerReset, 1, 0), 0);
     EXPECT_EQ(kolv::test::messageLog(), errors({{8, 2}, {8, 2}}));
 }
 
 TEST_F(TcpConnectErrors, ASelectionOutsideTheTableIsAConnectError) {
+    // Selections no settings file gives (its reader bounds them): the link's
+    // own check is what is tested.
     for (int index : {-1, 256, 100000}) {
         kolv::test::messageLog().clear();
         CommType = LinkGateway;
@@ -155,7 +167,7 @@ TEST_F(TcpConnectErrors, ASelectionOutsideTheTableIsAConnectError) {
 }
 
 TEST_F(TcpConnectErrors, SendingOnAClosedSlotWritesNothing) {
-    CommType = LinkGateway;
+    startOn(LinkGateway);
     SndLen = 12;
     EXPECT_LT(SendTCPRequest(0), 0);
     EXPECT_TRUE(kolv::test::messageLog().empty());

@@ -23,20 +23,16 @@
 #include "runtime/ui/userint.h"
 #include "runtime/tcp/tcp.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace {
 
 using namespace kolv;
 using kolv::test::Peer;
 
-// The gateways and modules all at the peer's address.
-void UsePeerHost(const std::string& host) {
-    kolv::test::SetAllGatewayHosts(host);
-    kolv::test::SetAllModuleHosts(host);
-}
 
 std::vector<kolv::test::MessageCall> errors(std::initializer_list<std::pair<int, int>> l) {
     std::vector<kolv::test::MessageCall> v;
@@ -58,14 +54,23 @@ protected:
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     std::unique_ptr<Peer> peer;
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     static constexpr int Slot = 3;
+    static constexpr int Module = 7;
+
+    // The gateways of slots 0 .. Slot + 1 and the modules 0 .. Module all at
+    // the peer's address; the gateway in Slot (or the module) chosen, unit 5.
+    static void StartAt(const std::string& host, int port, int link = LinkGateway) {
+        kolv::test::Settings s{.link = link, .gateway = Slot, .unit = 5, .tcpPort = port, .moduleIndex = Module};
+        for (int g = 0; g <= Slot + 1; ++g) s.gateways.push_back({.ip = host});
+        for (int m = 0; m <= Module; ++m) s.modules.push_back({.ip = host});
+        kolv::test::StartWith(s);
+    }
 
     void SetUp() override {
         ResetProgramState();
         kolv::test::messageLog().clear();
-        CommType = LinkGateway;
-        GatewayIndex = Slot;
-        TCPDevAddr = 5;
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);
@@ -76,8 +81,7 @@ protected:
         args.insert(args.end(), faultArgs.begin(), faultArgs.end());
         peer = Peer::faultPeer(args);
         ASSERT_TRUE(peer->ready()) << peer->error();
-        UsePeerHost(peer->host());
-        TCPPort = peer->port();
+        StartAt(peer->host(), peer->port());
     }
     // The requests the peer received, and over how many connections.
     nlohmann::json received() {
@@ -214,7 +218,8 @@ TEST_F(TcpPeer, SelectingTheSameGatewayAgainKeepsOneConnection) {
     EXPECT_EQ(connections(), 1u);
     EXPECT_EQ(rt::tcpOpenConnections(), 1);
 
-    // Another gateway slot (same peer) closes the first connection.
+    // Another gateway slot (same peer), picked on the toolbar's gateway ring,
+    // closes the first connection.
     GatewayIndex = Slot + 1;
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 1);
     EXPECT_EQ(TCP_Connection[Slot], 0);
@@ -334,8 +339,7 @@ TEST_F(TcpPeer, AConnectionClosedByACallbackDuringTheWaitEndsTheRequestQuietly) 
 TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
     peer = Peer::faultPeer({"--tcp", "0", "--fault", "stray"});
     ASSERT_TRUE(peer->ready()) << peer->error();
-    UsePeerHost(peer->host());
-    TCPPort = peer->port();
+    StartAt(peer->host(), peer->port());
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(Lese, ReadMeasurands, 1), 1) << i;
     EXPECT_TRUE(kolv::test::messageLog().empty());
     bool ok = false;
@@ -348,12 +352,10 @@ TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {
     const std::string host = "127.0.99." + std::to_string(2 + getpid() % 250);
     peer = Peer::faultPeer({"--tcp", "502", "--host", host, "--fault", "silent"}, std::chrono::milliseconds(5000));
     if (!peer->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << peer->error();
-    UsePeerHost(host);
-    CommType = LinkOstrabox;
-    OstraIndex = 7;
+    StartAt(host, DefaultTCPPort, LinkOstrabox);
     EXPECT_EQ(Read(Lese, ReadDevStatus, 1), 0);
     EXPECT_EQ(kolv::test::messageLog(), errors({{8, 14}}));
-    EXPECT_EQ(TCP_Connection[7], 0);
+    EXPECT_EQ(TCP_Connection[Module], 0);
     // (The peer's control channel is on 127.0.0.1 only, so its log is out of reach here.)
 }
 

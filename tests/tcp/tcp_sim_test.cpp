@@ -22,9 +22,10 @@
 #include "runtime/tcp/tcp.h"
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ using kolv::test::Peer;
 
 class TcpSimulator : public ::testing::Test {
 protected:
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     // A user who confirms every error and declines every question.
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
@@ -46,14 +49,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
-        const std::string simHost = sim->host();
-        ResetProgramState();
+        kolv::test::StartWith(kolv::test::ThroughGateway({.timeout = 500}, sim->host(), sim->port(), 1));
         kolv::test::messageLog().clear();
-        CommType = LinkGateway;
-        TCPPort = sim->port();
-        kolv::test::SetGatewayHost(GatewayIndex, simHost);
-        TCPDevAddr = 1;
-        RecTimeout = 500;
         sim->clearLog();
     }
     void TearDown() override {
@@ -190,13 +187,14 @@ TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
     auto module = Peer::simulator({"--ostrabox", "502", "--http-port", "0", "--host", host, "--unit", "7", "--freeze"},
                                   std::chrono::milliseconds(8000));
     if (!module->ready()) GTEST_SKIP() << "cannot listen on " << host << ":502: " << module->error();
-    ResetProgramState();
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
+    // Thirteen modules known, the last one at the simulator's address chosen.
+    kolv::test::Settings s{.link = LinkOstrabox, .timeout = 500, .unit = 7, .moduleIndex = 12};
+    s.modules.assign(13, {});
+    s.modules[12].ip = host;
+    kolv::test::StartWith(s);
     kolv::test::messageLog().clear();
-    CommType = LinkOstrabox;
-    OstraIndex = 12;
-    kolv::test::SetModuleHost(OstraIndex, host);
-    TCPDevAddr = 7;
-    RecTimeout = 500;
 
     EXPECT_EQ(InitInterface(CommPort), 1);
     EXPECT_EQ(Read(Lese, ReadDevtype, 1), 1);
@@ -205,7 +203,7 @@ TEST(TcpOstrabox, ReadsGoToUnit0xFFAndWritesToTheMetersAddress) {
     EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 1);
     EXPECT_TRUE(kolv::test::messageLog().empty());
 
-    TCPDevAddr = 8;  // not the meter's address: the module refuses the write with 0x0B
+    TCPDevAddr = 8;  // picked on the toolbar, not the meter's address: the module refuses the write with 0x0B
     EXPECT_EQ(Write(Lese, WriteResetMinMax, 1, 0), 0);
     EXPECT_EQ(kolv::test::messageLog(), (std::vector<kolv::test::MessageCall>{{"Error", 10, 2, 0.0}}));
     EXPECT_EQ(TCP_Connection[12], 1);

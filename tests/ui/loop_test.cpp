@@ -391,6 +391,43 @@ TEST(LoopRealClock, WaitForAReplySleepsUntilTheFdOrTheDeadline) {
     }
 }
 
+// A watcher that has read more from its fd than it has handed on (the TCP
+// client reads a whole reply at once) says so: it is called again while it
+// holds input, though its fd has nothing more, and the loop does not go to
+// sleep on the fd meanwhile.
+TEST(LoopRealClock, InputAWatcherHoldsIsHandedOnWithoutWaiting) {
+    rt::test::Driver ui;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string held, got;
+    int spurious = 0;
+    const int id = rt::watchFd(
+        fds[0],
+        [&] {
+            if (held.empty()) {
+                char buf[16];
+                const ssize_t n = ::read(fds[0], buf, sizeof buf);
+                if (n <= 0) {
+                    ++spurious;
+                    return;
+                }
+                held.assign(buf, static_cast<std::size_t>(n));
+            }
+            got += held[0];   // one byte a call
+            held.erase(0, 1);
+        },
+        [&] { return !held.empty(); });
+    ASSERT_EQ(::write(fds[1], "abcd", 4), 4);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rt::runFor(5.0, [&] { return got.size() == 4; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(spurious, 0);
+    rt::unwatchFd(id);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 // With the fake clock the wait still gives a real peer time to answer: the
 // fake time moves in short steps while an fd is watched.
 TEST_F(Loop, WaitForAReplyOnTheFakeClockSeesARealPeer) {

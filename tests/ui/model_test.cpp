@@ -86,11 +86,16 @@ TEST_F(Model, CodeChangesFireNoCallback) {
 // Guarantee 3: a discarded handle is never reused and every call on it fails.
 TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
     int p = NewPanel(0, "p", 0, 0, 300, 400);
+    const int q0 = p + 1000;
     DisplayPanel(p);
     int child = NewPanel(p, "child", 0, 0, 100, 100);
     int c = NewCtrl(p, CTRL_NUMERIC, "n", 0, 0);
     int mb = LoadMenuBar(p, "MainPan.uir", 2);
     ASSERT_GT(mb, 0);
+    EXPECT_EQ(SetCtrlVal(p, c, 2.0), 0);
+    EXPECT_LT(SetCtrlVal(p, c + 100, 2.0), 0);  // no such control: no call on a discarded panel
+    EXPECT_LT(SetCtrlVal(q0, c, 2.0), 0);       // a handle never given out
+    EXPECT_EQ(ui.callsOnDiscarded(), 0);
     ASSERT_EQ(DiscardPanel(p), 0);
     int i = 0;
     double d = 0;
@@ -101,6 +106,11 @@ TEST_F(Model, DiscardedHandlesFailAndAreNotReused) {
     EXPECT_LT(GetCtrlVal(p, c, &d), 0);
     EXPECT_LT(SetCtrlAttribute(p, c, ATTR_DIMMED, 1), 0);
     EXPECT_LT(GetCtrlAttribute(p, c, ATTR_LABEL_TEXT, s), 0);
+    // The four control calls above are counted for the test driver; the
+    // driver's own reading of the model is not.
+    EXPECT_FALSE(ui.exists(p));
+    EXPECT_EQ(ui.text(p, c), "");
+    EXPECT_EQ(ui.callsOnDiscarded(), 4);
     EXPECT_LT(DisplayPanel(p), 0);
     EXPECT_LT(InstallPopup(p), 0);
     EXPECT_LT(DiscardPanel(p), 0);

@@ -5,7 +5,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/qt/list.h"
 #include "support.h"
 #include "tests/runtime/test_util.h"
 
@@ -297,10 +297,10 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
     SetGraphCursor(panel, graph, 2, 1.5, 2.5);
     DisplayPanel(panel);
 
-    auto* lw = widget<QListView>(list);
-    ASSERT_EQ(lw->model()->rowCount(), 2);
-    EXPECT_EQ(lw->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(lw->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    auto* lw = dynamic_cast<rt::qt::ListBox*>(rt::qt::controlWidget(panel, list));
+    ASSERT_NE(lw, nullptr);
+    ASSERT_EQ(lw->rows(), 2);
+    EXPECT_EQ(lw->rowText(1).toStdString(), "line 2");
     auto* tw = widget<QTableView>(table);
     ASSERT_EQ(tw->model()->rowCount(), 2);
     ASSERT_EQ(tw->model()->columnCount(), 3);
@@ -310,7 +310,7 @@ TEST_F(Controls, ListTableTreeAndGraphFollowTheModel) {
     EXPECT_EQ(tw->model()->headerData(0, Qt::Vertical).toString(), "U12max");
 
     // The user picks list line 2: a value-changed event with the new index.
-    QRect r1 = lw->visualRect(lw->model()->index(1, 0));
+    QRect r1 = lw->rowRect(1);
     ASSERT_TRUE(lw->viewport()->rect().contains(r1.center())) << r1.y() << " " << lw->viewport()->height();
     QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, r1.center());
     rt::dispatchPending();

@@ -91,6 +91,49 @@ TEST_F(GraphPicture, DenseCurvesLookAsEveryPointDrawn) {
     }
 }
 
+TEST_F(GraphPicture, StepCurvesSetIntoAnImageLookAsThePainterDrawsThem) {
+    // Curves that meet every case of the pixel rule: dense noise, levels
+    // held over many columns (lines of no length), changes too small to
+    // draw, sparse points crossing columns, stretches above and below the
+    // y range and outside the x range, overlapping in drawing order.
+    SetAxisRange(panel, graph, VAL_MANUAL, 0, 8640, VAL_MANUAL, -100, 1100);
+    for (int c = 1; c <= 3; ++c) SetGraphCursor(panel, graph, c, -10, -10);  // off the plot
+    const int colours[] = {VAL_RED, VAL_BLUE, 0x00A000, VAL_BLACK, 0xC08000};
+    for (int curve = 0; curve < 5; ++curve) {
+        std::vector<double> x, y;
+        for (int k = -200; k < 8900; k += curve == 3 ? 37 : 1) {
+            double v = 500 + 700 * std::sin(k / (700.0 + 90 * curve) + curve) + (k * 7919 % 97) - 48;
+            if (curve == 1) v = 200 + 100 * (k / 400) + 1e-4 * (k % 3);  // levels, changes far below a pixel
+            if (curve == 2 && k % 1000 < 500) v = std::floor(v / 100) * 100;
+            x.push_back(k + 0.37 * curve);
+            y.push_back(v);
+        }
+        PlotXY(panel, graph, x.data(), y.data(), static_cast<int>(x.size()), VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_STEP,
+               VAL_NO_POINT, VAL_SOLID, 1, colours[curve]);
+    }
+    // At the image's origin and moved by whole pixels.
+    for (const QPoint shift : {QPoint(0, 0), QPoint(13, -5)}) {
+        SCOPED_TRACE(shift.x());
+        // Into a 32-bit image the curves are set into its pixels; a 24-bit
+        // one the painter draws, by the rule being matched.
+        auto draw = [&](QImage::Format format) {
+            QImage img(800, 400, format);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.translate(shift);
+            rt::qt::internal::paintGraph(p, QRect(0, 0, 800, 400), model());
+            p.end();
+            return img.convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage set = draw(QImage::Format_ARGB32_Premultiplied), drawn = draw(QImage::Format_RGB888);
+        int curvePixels = 0;
+        for (int yy = 0; yy < drawn.height(); ++yy)
+            for (int xx = 0; xx < drawn.width(); ++xx) curvePixels += QColor(drawn.pixel(xx, yy)).saturation() > 0;
+        ASSERT_GT(curvePixels, 20000);
+        EXPECT_EQ(differing(set, drawn), 0);
+    }
+}
+
 TEST_F(GraphPicture, BarsNarrowerThanAPixelKeepTheirColour) {
     std::vector<double> x, y;
     for (int k = 0; k < 8641; ++k) x.push_back(k), y.push_back(100 + k % 50);

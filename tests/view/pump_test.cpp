@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -83,6 +84,40 @@ TEST_F(Pump, ReadableFdAndTimersWakeTheLoop) {
     t0 = Clock::now();
     EXPECT_TRUE(rt::runFor(5.0, [] { return gTicks >= 3; }));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+}
+
+// The fds a Qt wait saw readable are handed to their watchers without a
+// second look, and only those: with two pipes written at once, each watcher
+// (reading one byte a call, non-blocking) runs once for every byte and never
+// for a pipe that has nothing, in a few loop passes.
+TEST_F(Pump, EveryFdTheWaitSawReadableIsDispatchedAndNoOther) {
+    struct Pipe {
+        int fds[2] = {-1, -1};
+        int id = 0, reads = 0, empty = 0;
+    } pipes[3];
+    for (Pipe& p : pipes) {
+        ASSERT_EQ(::pipe2(p.fds, O_NONBLOCK), 0);
+        p.id = rt::watchFd(p.fds[0], [&p] {
+            char c;
+            if (::read(p.fds[0], &c, 1) == 1) ++p.reads;
+            else ++p.empty;
+        });
+    }
+    // pipes[2] stays silent.
+    QTimer::singleShot(30, [&pipes] {
+        for (int i = 0; i < 2; ++i) (void)!::write(pipes[i].fds[1], "abc", 3);
+    });
+    const auto t0 = Clock::now();
+    EXPECT_TRUE(rt::runFor(5.0, [&] { return pipes[0].reads == 3 && pipes[1].reads == 3; }));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+    rt::runFor(0.05);
+    for (Pipe& p : pipes) {
+        EXPECT_EQ(p.empty, 0) << "a watcher ran for an fd with nothing to read";
+        rt::unwatchFd(p.id);
+        rt::closeWatchedFd(p.fds[0]);
+        ::close(p.fds[1]);
+    }
+    EXPECT_EQ(pipes[2].reads, 0);
 }
 
 double cpuSeconds() {

@@ -24,6 +24,7 @@
 #include "runtime/ui/text.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using viewprog::ExpectAllTextsWholeAndApart;
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest viewprog_xvfb_interface)";
         ViewProgram::SetUp();
-        storeIni(IniFileName, "[Options]\r\nLanguage = " + std::to_string(GetParam().index) + "\r\n");
+        kolv::test::StartWith({.language = GetParam().index, .link = LinkRS232, .port = 1, .timeout = 100});
         bus = kolv::test::Peer::simulator({"--rtu", "--unit", "5", "--unit", "17"});
         ASSERT_TRUE(bus->ready()) << bus->error();
         com1 = std::make_unique<testutil::ScopedEnv>("KOLVDESK_COM1", bus->ptyPath().c_str());
@@ -54,10 +55,6 @@ protected:
 TEST_P(XvfbInterface, PageShowsItsTextsWholeOnRS232AndOnRS485AfterASearch) {
     bool checked = false;
     then([&] {
-        CommType = LinkRS232;
-        CommPort = 1;
-        RecTimeout = 100;
-        Last_Device = 32;
         ui.chooseMenuOn(BkgndPanel, 31);
     });
     then([&] {

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QListView>
 #include <QPixmap>
 #include <QScreen>
 
@@ -21,6 +20,7 @@
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
 #include "program.h"
+#include "runtime/qt/list.h"
 #include "tests/support/layout.h"
 #include "tests/support/peer.h"
 
@@ -98,9 +98,9 @@ TEST_P(XvfbLogger, WindowAfterAReadAndItsExtremesShowTheirTextsWhole) {
             EXPECT_EQ(rows, 96);
             ExpectTextsWholeAndApart(logdisp, "logger window, " + lang);
             // The record lines are whole in their list (no horizontal scrolling needed).
-            auto* list = qobject_cast<QListView*>(rt::qt::controlWidget(logdisp, LogRecordList));
+            auto* list = dynamic_cast<rt::qt::ListBox*>(rt::qt::controlWidget(logdisp, LogRecordList));
             ASSERT_TRUE(list);
-            const int need = list->fontMetrics().horizontalAdvance(list->model()->index(0, 0).data().toString());
+            const int need = list->fontMetrics().horizontalAdvance(list->rowText(0));
             EXPECT_LT(need + 40, list->viewport()->width()) << lang;
             Shot(logdisp, "window");
             windowChecked = true;

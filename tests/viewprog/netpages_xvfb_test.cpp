@@ -23,6 +23,7 @@
 #include "program.h"
 #include "xvfb_shot.h"
 #include "tests/support/peer.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -39,7 +40,7 @@ protected:
         if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest viewprog_xvfb_netpages)";
         ASSERT_TRUE(kolv::test::privateNetwork()) << "the pages broadcast: run through tools/privnet.sh";
         ViewProgram::SetUp();
-        storeIni(IniFileName, "[Options]\r\nLanguage = " + std::to_string(GetParam().index) + "\r\n");
+        kolv::test::StartWith({.language = GetParam().index, .link = LinkGateway, .timeout = 100});
         gateway = Peer::onDeviceSide(Peer::simulatorArgv({"--tcp", "502", "--host", "10.77.0.2", "--udp", "--mac",
                                                            "02-00-00-00-00-02", "--hostname", "kolvgw", "--unit", "1"}));
         modules = Peer::onDeviceSide(Peer::simulatorArgv(
@@ -60,8 +61,6 @@ protected:
 TEST_P(XvfbNetPages, GatewayPageTickListAndModulePageShowTheirTextsWhole) {
     bool checked = false;
     then([&] {
-        CommType = LinkGateway;
-        RecTimeout = 100;
         ui.chooseMenuOn(BkgndPanel, 31);
     });
     then([&] {

@@ -16,6 +16,7 @@
 #include "logger/LoggerOstra.h"
 #include "logger/LoggerWindow.h"
 #include "program.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 
@@ -47,8 +48,8 @@ TEST_F(ProfilePrint, PdfHoldsLabelsAndCurves) {
                             "' --records 41 --end " + std::to_string(1803945600 + 10 * 3600) + " --codes 2,9";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     bool checked = false;
+    kolv::test::StartWith({.link = LinkOstrabox});
     then([&] {
-        CommType = LinkOstrabox;
         ui.chooseMenuOn(BkgndPanel, MenuLoggerFileOnly);
     });
     ui.then(

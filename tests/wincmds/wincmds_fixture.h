@@ -64,12 +64,9 @@ protected:
     // The link to unit 5 behind the simulator as a gateway (a --tcp
     // simulator), whose wait for a reply runs the event loop; and back.
     void UseGateway() {
-        using namespace kolv;
-        CommType = LinkGateway;
-        TCPPort = sim->port();
-        kolv::test::SetGatewayHost(GatewayIndex, sim->host());
-        TCPDevAddr = 5;
-        RecTimeout = 500;
+        kolv::test::Settings s = kolv::test::ThroughGateway(kolv::test::BusDevice(5), sim->host(), sim->port(), 5);
+        s.timeout = 500;
+        kolv::test::StartWith(s);
     }
     void LeaveGateway() {
         using namespace kolv;

@@ -94,7 +94,9 @@ TEST_F(MinMaxSim, TitleCarriesTheAddressOnTheBusOnly) {
         {LinkRS232, "Minimum and maximum values"},
     };
     for (const auto& c : cases) {
-        CommType = c.link;
+        kolv::test::Settings s = kolv::test::BusDevice(5);
+        s.link = c.link;
+        kolv::test::StartWith(s);
         const int p = Open();
         EXPECT_EQ(ui.title(p), c.title);
         ui.advance(0.01);

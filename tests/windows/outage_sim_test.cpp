@@ -81,12 +81,7 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->error();
         ASSERT_TRUE(sim->setRegister(1, 540, 0x0400));  // the device logger logs
         port = sim->port();
-        CommType = LinkGateway;
-        GatewayIndex = 0;
-        TCPPort = port;
-        kolv::test::SetGatewayHost(0, sim->host());
-        TCPDevAddr = 1;
-        RecTimeout = 500;
+        kolv::test::StartWith(kolv::test::ThroughGateway({.timeout = 500}, sim->host(), port, 1));
     }
     void TearDown() override {
         CloseTCPConnection(AllTCPSlots);

@@ -40,6 +40,7 @@
 #include "runtime/ui/userint.h"
 #include "tests/link/fake_com.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/settings.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ protected:
     FakeCom com;
     RegisterImage device;
     testutil::ScopedEnv project{"KOLVDESK_PROJECT_DIR", KOLV_SOURCE_DIR "/resources"};
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
 
     void SetUp() override {
         rt::ui::resetAll();
@@ -72,8 +75,7 @@ protected:
         RegisterMinMaxCallbacks();
         RegisterMetersCallbacks();
         com.responder = [this](const Bytes& req) { return device.answer(req); };
-        CommType = LinkRS232;
-        CommPort = 1;
+        kolv::test::StartWith({.link = LinkRS232, .port = 1});
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {

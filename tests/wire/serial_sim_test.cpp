@@ -23,7 +23,9 @@
 #include "tests/link/telegram_expect.h"
 #include "tests/support/peer.h"
 #include "runtime/ui/testdriver.h"
+#include "tests/runtime/test_util.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using namespace kolvtest;
@@ -85,7 +87,16 @@ protected:
     // A user who confirms every error and declines every question.
     rt::test::Driver ui;
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
+    testutil::TempDir homeDir;
+    testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
     std::unique_ptr<Peer> sim;
+
+    // Meter 5 on the bus at COM1, 9600 baud with RTS control (a
+    // pseudo-terminal ignores it; the timing around it stays), no parity and
+    // 1 stop bit, a 150 ms time-out.
+    static kolv::test::Settings scenario() {
+        return {.link = kolv::LinkRS485, .parity = 3, .address = 5, .timeout = 150};
+    }
 
     void start(const Peer::Args& args) { attach(Peer::simulator(args)); }
     // The peer's pty as COM1, the link settings, the port open.
@@ -95,15 +106,12 @@ protected:
         ASSERT_EQ(sim->kind(), "rtu");
         ASSERT_EQ(setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1), 0);
         rt::setComBackend(nullptr);
-        ResetProgramState();  // 9600 baud, RTS control (a pseudo-terminal ignores it; the timing around it stays)
-        CommType = LinkRS485;
-        Parity = 3;  // none, 1 stop bit
-        RecTimeout = 150;
-        DeviceAddr = 5;
+        kolv::test::StartWith(scenario());
         kolv::test::messageLog().clear();
         ASSERT_EQ(InitInterface(CommPort), 1);
     }
     void TearDown() override {
+        // CloseInterface then closes the serial port whatever the test left.
         AutoPortClose = 1;
         CommType = LinkRS485;
         CloseInterface();
@@ -160,7 +168,7 @@ TEST_F(Bus, EveryReadTelegramOfTheExtendedMeterDecodesItsRegisters) {
 }
 
 TEST_F(Bus, BasicMeterAnswersItsTelegramsAndAFailedReadChangesNothing) {
-    DeviceAddr = 17;
+    DeviceAddr = 17;  // picked on the toolbar's address ring, the port open
     Registers regs(*sim, 17);
     for (int t : {ReadMeasurands, ReadMinMax, ReadMeters, ReadPowerInt, ReadDevtype, ReadConfig, ReadLogStatus}) {
         SCOPED_TRACE("telegram " + std::to_string(t));
@@ -237,7 +245,7 @@ TEST_F(Bus, NewAddressWrittenToTheMeterMovesItOnTheBus) {
     ASSERT_EQ(Write(Konf, WriteConfig, 1, 0), 1);
     EXPECT_EQ(Diagnose(1, 5), 0);
     EXPECT_EQ(Diagnose(1, 9), 1);
-    DeviceAddr = 9;
+    DeviceAddr = 9;  // picked on the toolbar's address ring, the port open
     ASSERT_EQ(Read(Lese, ReadCommSettings, 1), 1);
     EXPECT_EQ(Lese.Address(), 9);
 }
@@ -275,8 +283,10 @@ protected:
 };
 
 TEST_F(PointToPoint, EveryRequestGoesToAddress255) {
-    CommType = LinkRS232;
-    DeviceAddr = 5;  // not used on RS-232
+    CloseInterface();
+    kolv::test::Settings s = scenario();
+    s.link = LinkRS232;  // the bus address 5 is not used on RS-232
+    kolv::test::StartWith(s);
     ASSERT_EQ(InitInterface(CommPort), 1) << "status " << status;
     Registers regs(*sim, 5);
     ASSERT_TRUE(sim->clearLog());
@@ -306,7 +316,7 @@ TEST_F(PointToPoint, PortLeftOpenIsReopenedWhenTheLinkTypeChanges) {
     AutoPortClose = 0;
     for (int type : {LinkRS232, LinkRS485, LinkRS232}) {
         SCOPED_TRACE(type == LinkRS232 ? "RS-232" : "RS-485");
-        CommType = type;
+        CommType = type;  // changed on the interface page, the port open
         ASSERT_EQ(InitInterface(CommPort), 1);
         ASSERT_EQ(CommPortOpen, 1);
         ASSERT_EQ(Read(Lese, ReadDevStatus, 1), 1);
@@ -368,7 +378,7 @@ TEST_F(SlowBus, ALateReplyFromOneMeterIsNotTakenForTheNext) {
     // own reply is still on its way when meter 17 is asked the same thing.
     ASSERT_TRUE(sim->setFloat(5, 100, 111.0f));
     ASSERT_TRUE(sim->setFloat(17, 100, 222.0f));
-    DeviceAddr = 5;
+    DeviceAddr = 5;  // picked on the toolbar's address ring, the port open
     ASSERT_EQ(Read(Lese, ReadMeasurands, 0), 1);
     EXPECT_EQ(Measurands[0], 111.0f);
     DeviceAddr = 17;

@@ -35,8 +35,8 @@
 #include "runtime/ui/userint.h"
 #include "tests/runtime/test_util.h"
 #include "tests/support/peer.h"
-#include "tests/support/tcp_hosts.h"
 #include "tests/support/messages.h"
+#include "tests/support/settings.h"
 
 using namespace kolv;
 using kolv::test::Peer;
@@ -134,10 +134,8 @@ class Transfer : public ::testing::Test {
 public:
     void SetUp() override {
         resetScript();
-        ResetProgramState();
+        kolv::test::StartWith(Base());
         kolv::test::messageLog().clear();
-        RecTimeout = 150;
-        RTSFlow = 0;
         rt::setComBackend(nullptr);
         // The main panel the transfer redraws and whose module box it reads.
         RegisterMainPanelCallbacks();
@@ -155,6 +153,9 @@ public:
         DiscardPanel(MainPanel);
         MainPanel = 0;
     }
+
+    // The settings every link starts from.
+    static kolv::test::Settings Base() { return {.rtsFlow = 0, .timeout = 150}; }
 
     // Clears the main panel's date text, which every redraw writes anew.
     void MarkMainPanel() { SetCtrlVal(MainPanel, MainDateText, ""); }
@@ -215,32 +216,30 @@ public:
             *why = "simulator: " + sim->error();
             return false;
         }
+        kolv::test::Settings s = Base();
         switch (link.via) {
             case Via::RS232:
-                CommType = LinkRS232;
+                s.link = LinkRS232;
                 setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1);
                 break;
             case Via::RS485:
-                CommType = LinkRS485;
-                DeviceAddr = link.unit;
-                Baudrate = 4;
-                Parity = 3;
+                s.link = LinkRS485;
+                s.address = link.unit;
+                s.baud = 4;
+                s.parity = 3;
                 setenv("KOLVDESK_COM1", sim->ptyPath().c_str(), 1);
                 break;
             case Via::Gateway:
-                CommType = LinkGateway;
-                GatewayIndex = 0;
-                kolv::test::SetGatewayHost(GatewayIndex, sim->host());
-                TCPPort = sim->port();
-                TCPDevAddr = link.unit;
+                s = kolv::test::ThroughGateway(s, sim->host(), sim->port(), link.unit);
                 break;
             case Via::Ostrabox:
-                CommType = LinkOstrabox;
-                OstraIndex = 0;
-                kolv::test::SetModuleHost(OstraIndex, sim->host());
-                TCPDevAddr = link.unit;
+                s.link = LinkOstrabox;
+                s.modules = {{.ip = sim->host()}};
+                s.moduleIndex = 0;
+                s.unit = link.unit;
                 break;
         }
+        kolv::test::StartWith(s);
         return true;
     }
 
@@ -517,7 +516,6 @@ TEST_F(Transfer, DeclinedSendOpensNothing) {
 }
 
 TEST_F(Transfer, SendWithoutAPortOnlyRedraws) {
-    CommType = LinkRS232;
     const std::string nowhere = home_.file("no-such-tty");
     setenv("KOLVDESK_COM1", nowhere.c_str(), 1);
     script().warnAnswers.push_back(1);
