@@ -361,7 +361,14 @@ void QtView::sync(int h) {
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
     bool appeared = false;
     if (p->visible && !w->isVisible()) {
-        w->show();
+        // A window that appears maximized is mapped at its maximized size,
+        // not mapped and then resized.
+        if (w->asWindow && p->zoom == VAL_MAXIMIZE && w->appliedZoom != VAL_MAXIMIZE) {
+            w->appliedZoom = p->zoom;
+            w->showMaximized();
+        } else {
+            w->show();
+        }
         w->raise();
         appeared = true;
     } else if (!p->visible && w->isVisible()) {
@@ -417,6 +424,7 @@ void QtView::paintShown() {
             while (win && activated_ == win && !win->isActiveWindow() && t.elapsed() < 50)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         if (win) win->repaint();
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
