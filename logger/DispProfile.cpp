@@ -118,6 +118,9 @@ void SetUpProfileGraph() {
     int mode = 0;
     GetAxisScalingMode(loadprof, ProfGraph, VAL_LEFT_YAXIS, &mode, &gymin, &gymax);
     PlaceLevelCursors();
+    // The reading cursor starts at noon, clear of the level cursors (at the
+    // left end it would lie under cursor 1, out of the mouse's reach).
+    SetGraphCursor(loadprof, ProfGraph, 2, (gxmin + gxmax) / 2, (gymin + gymax) / 2);
 }
 
 void ShowChannelRow(int r, const char* name, const char* unit) {

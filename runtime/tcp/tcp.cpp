@@ -95,14 +95,16 @@ void unwatch(Connection& c) {
     c.watchId = 0;
 }
 
-// Runs the callback with the connection unwatched, so a nested loop inside it
-// cannot deliver the same connection again.
+// Runs the callback with the connection's watch suspended, so a nested loop
+// inside it cannot deliver the same connection again. A read of the callback
+// that met the peer's close (everything has been read) brings the
+// disconnect right after it.
 void deliver(unsigned handle, int event, int error) {
     Connection* c = find(handle);
     if (!c || !c->callback) return;
     const tcpFuncPtr cb = c->callback;
     void* data = c->callbackData;
-    unwatch(*c);
+    if (c->watchId) rt::suspendWatch(c->watchId, true);
     c->inCallback = true;
     cb(handle, event, error, data);
     c = find(handle);  // the callback may have disconnected
@@ -112,7 +114,13 @@ void deliver(unsigned handle, int event, int error) {
         if (c->mode == TCP_DISCONNECT_AUTO) release(handle);
         return;
     }
-    watch(handle, *c);
+    if (c->closedByPeer && c->held() == 0) {
+        unwatch(*c);
+        deliver(handle, TCP_DISCONNECT, 0);
+        return;
+    }
+    if (c->watchId) rt::suspendWatch(c->watchId, false);
+    else watch(handle, *c);
 }
 
 void onReadable(unsigned handle) {

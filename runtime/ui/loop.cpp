@@ -29,7 +29,8 @@ struct Watch {
     int fd;
     std::function<void()> fn;
     std::function<bool()> buffered;   // may be empty
-    bool holdsInput() const { return buffered && buffered(); }
+    bool suspended = false;
+    bool holdsInput() const { return !suspended && buffered && buffered(); }
 };
 
 struct LoopState {
@@ -57,7 +58,8 @@ const std::vector<int>& watchedFds() {
     auto& s = ls();
     if (s.fdsStale) {
         s.fds.clear();
-        for (auto& [id, w] : s.watches) s.fds.push_back(w.fd);
+        for (auto& [id, w] : s.watches)
+            if (!w.suspended) s.fds.push_back(w.fd);
         s.fdsStale = false;
     }
     return s.fds;
@@ -349,14 +351,17 @@ bool dispatchFds(const std::vector<int>* seen) {
     std::vector<int> ids;
     if (seen) {
         for (auto& [id, x] : w)
-            if (x.holdsInput() || std::find(seen->begin(), seen->end(), x.fd) != seen->end()) ids.push_back(id);
+            if (x.holdsInput() || (!x.suspended && std::find(seen->begin(), seen->end(), x.fd) != seen->end()))
+                ids.push_back(id);
     } else {
         std::vector<pollfd> pfds;
         std::vector<int> all;
         for (auto& [id, x] : w) {
+            if (x.suspended) continue;
             pfds.push_back(pollfd{x.fd, POLLIN, 0});
             all.push_back(id);
         }
+        if (pfds.empty()) return false;
         if (::poll(pfds.data(), pfds.size(), 0) < 0) return false;
         for (std::size_t i = 0; i < pfds.size(); ++i) {
             auto it = w.find(all[i]);
@@ -372,7 +377,7 @@ bool dispatchFds(const std::vector<int>* seen) {
     bool any = false;
     for (int id : ids) {
         auto it = w.find(id);
-        if (it == w.end()) continue;  // unwatched by an earlier callback
+        if (it == w.end() || it->second.suspended) continue;  // unwatched or suspended by an earlier callback
         auto fn = it->second.fn;  // the callback may unwatch itself
         any = true;
         CallbackScope scope;
@@ -490,6 +495,13 @@ int watchFd(int fd, std::function<void()> onReadable, std::function<bool()> buff
 
 void unwatchFd(int id) {
     if (ls().watches.erase(id)) ls().fdsStale = true;
+}
+
+void suspendWatch(int id, bool suspended) {
+    auto it = ls().watches.find(id);
+    if (it == ls().watches.end() || it->second.suspended == suspended) return;
+    it->second.suspended = suspended;
+    ls().fdsStale = true;
 }
 
 void closeWatchedFd(int fd) {

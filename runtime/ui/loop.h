@@ -67,6 +67,10 @@ Pump& pump();
 int watchFd(int fd, std::function<void()> onReadable, std::function<bool()> buffered = nullptr);
 // Stops watching; safe from inside the watcher's own callback.
 void unwatchFd(int id);
+// A suspended watch is neither dispatched nor waited on until it is resumed
+// (a watcher keeps its watch while it runs a nested loop, without being
+// called again from it).
+void suspendWatch(int id, bool suspended);
 // Closes an fd that the loop watches or watched (unwatch it first): the pump
 // lets go of it before it is closed.
 void closeWatchedFd(int fd);

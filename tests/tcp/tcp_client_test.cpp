@@ -36,6 +36,7 @@ struct Recorder {
     std::vector<Event> events;
     size_t readPerEvent = 4096;
     bool disconnectInside = false;  // DisconnectFromTCPServer from the data-ready event
+    bool readToEnd = false;         // each data-ready event reads until a read fails
     int nested = 0;                 // ProcessSystemEvents passes run inside each data-ready event
     int depth = 0;
     int maxDepth = 0;
@@ -48,8 +49,10 @@ int record(unsigned handle, int type, int error, void* data) {
     r->maxDepth = std::max(r->maxDepth, r->depth);
     if (type == TCP_DATAREADY) {
         char buf[4096];
-        const int n = ClientTCPRead(handle, buf, std::min(r->readPerEvent, sizeof buf), 1000);
-        if (n > 0) e.data.assign(buf, n);
+        for (int n; (n = ClientTCPRead(handle, buf, std::min(r->readPerEvent, sizeof buf), 1000)) > 0;) {
+            e.data.append(buf, n);
+            if (!r->readToEnd) break;
+        }
         r->events.push_back(e);
         for (int i = 0; i < r->nested; ++i) ProcessSystemEvents();
         if (r->disconnectInside) DisconnectFromTCPServer(handle);
@@ -158,6 +161,28 @@ TEST_F(TcpClient, TheDisconnectComesOnlyAfterTheLastByteHasBeenRead) {
     EXPECT_EQ(ClientTCPRead(h, &c, 1, 0), TCP_ERR_INVALID_HANDLE);
     EXPECT_EQ(ClientTCPWrite(h, "a", 1, 100), TCP_ERR_INVALID_HANDLE);
     EXPECT_EQ(DisconnectFromTCPServer(h), TCP_ERR_INVALID_HANDLE);
+}
+
+// A callback whose own read met the peer's close (it read everything, then
+// once more) still gets the disconnect, right after it returns.
+TEST_F(TcpClient, ADisconnectMetByTheCallbacksOwnReadStillComes) {
+    Listener l;
+    Recorder r;
+    r.readToEnd = true;
+    unsigned h = 0;
+    ASSERT_EQ(ConnectToTCPServer(&h, l.port, "127.0.0.1", record, &r, 1000), 0);
+    const int peer = l.accept();
+    ASSERT_EQ(write(peer, "partial", 7), 7);
+    close(peer);
+    usleep(20000);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return sawDisconnect(r); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0].type, TCP_DATAREADY);
+    EXPECT_EQ(r.events[0].data, "partial");
+    EXPECT_EQ(r.events[1].type, TCP_DISCONNECT);
+    EXPECT_EQ(rt::tcpOpenConnections(), 0);
 }
 
 TEST_F(TcpClient, ManualModeKeepsTheHandleUntilDisconnected) {

@@ -391,6 +391,31 @@ TEST(LoopRealClock, WaitForAReplySleepsUntilTheFdOrTheDeadline) {
     }
 }
 
+// A suspended watch (its watcher runs a nested loop) is neither called nor
+// waited on, though its fd is readable, so the loop sleeps; resumed, it is
+// called again.
+TEST(LoopRealClock, ASuspendedWatchIsNeitherCalledNorWaitedOn) {
+    rt::test::Driver ui;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int calls = 0;
+    const int id = rt::watchFd(fds[0], [&] {
+        char c;
+        if (::read(fds[0], &c, 1) == 1) ++calls;
+    });
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    rt::suspendWatch(id, true);
+    const std::clock_t c0 = std::clock();
+    rt::runFor(0.2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_LT(static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC, 0.1) << "the loop spun on the suspended fd";
+    rt::suspendWatch(id, false);
+    EXPECT_TRUE(rt::runFor(2.0, [&] { return calls == 1; }));
+    rt::unwatchFd(id);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 // A watcher that has read more from its fd than it has handed on (the TCP
 // client reads a whole reply at once) says so: it is called again while it
 // holds input, though its fd has nothing more, and the loop does not go to
