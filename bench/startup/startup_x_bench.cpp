@@ -16,6 +16,9 @@
 // are printed.
 //
 //   startup_x_bench [runs]      (default 5 of each)
+//
+// The minimal program also runs maximized, its window as large as the
+// program's main window: printed beside, for what the window size alone costs.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -215,7 +218,7 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignoreXErrors);
 
     const std::string loadBefore = loadAverage();
-    std::vector<double> prog, splash, mini;
+    std::vector<double> prog, splash, mini, miniMax;
     for (int i = 0; i < runs; ++i) {
         // A fresh copy of the demonstration's settings each time.
         std::string tmpl = (fs::temp_directory_path() / "kolvbench.XXXXXX").string();
@@ -227,13 +230,16 @@ int main(int argc, char** argv) {
                                       "Kolvdesk", "About Kolvdesk", &s);
         fs::remove_all(home);
         const double m = timeToWindow(d, damageEvent, {minimal}, {"DISPLAY=" + display}, "minimal", "", nullptr);
-        if (p < 0 || m < 0) {
+        const double mm =
+            timeToWindow(d, damageEvent, {minimal, "--maximized"}, {"DISPLAY=" + display}, "minimal", "", nullptr);
+        if (p < 0 || m < 0 || mm < 0) {
             std::fprintf(stderr, "startup_x_bench: a window did not appear (program %.3f, minimal %.3f)\n", p, m);
             return 1;
         }
         prog.push_back(p);
         splash.push_back(s);
         mini.push_back(m);
+        miniMax.push_back(mm);
     }
     XCloseDisplay(d);
 
@@ -249,6 +255,7 @@ int main(int argc, char** argv) {
     std::printf("start-up on X (%s), exec -> window mapped and painted, %d runs each, alternating (load %s -> %s):\n",
                 display.c_str(), runs, loadBefore.c_str(), loadAverage().c_str());
     line("minimal Qt program:", spread(mini));
+    line("minimal Qt program, maximized (not the aim):", spread(miniMax));
     line("program, its splash (\"About Kolvdesk\"):", spread(splash));
     line("program, the main window:", spread(prog));
     line("program, the main window less the 2.0 s splash:", spread(beyond));
