@@ -3,6 +3,7 @@
 #include "logger/LoggerOstra.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,17 +80,43 @@ void CopyText(char* to, std::size_t size, const char* from) {
     std::snprintf(to, size, "%s", from);
 }
 
+// Two digits of 0..99.
+char* TwoDigits(char* at, int v) {
+    *at++ = static_cast<char>('0' + v / 10);
+    *at++ = static_cast<char>('0' + v % 10);
+    return at;
+}
+
+// "dd.mm.yy  hh:mm:ss", or with the year in four digits.
 std::string DateTimeText(rt::time1900_t t, bool longYear) {
     std::tm tm{};
     rt::localtime(t, tm);
+    const int year = tm.tm_year + 1900;
+    // Digit by digit: a full download lists 300000 of them.
+    if (year >= 2000 && year <= 2099) {
+        char b[24];
+        char* e = TwoDigits(b, tm.tm_mday);
+        *e++ = '.';
+        e = TwoDigits(e, tm.tm_mon + 1);
+        *e++ = '.';
+        if (longYear) e = TwoDigits(e, 20);
+        e = TwoDigits(e, year - 2000);
+        *e++ = ' ';
+        *e++ = ' ';
+        e = TwoDigits(e, tm.tm_hour);
+        *e++ = ':';
+        e = TwoDigits(e, tm.tm_min);
+        *e++ = ':';
+        e = TwoDigits(e, tm.tm_sec);
+        return std::string(b, e);
+    }
     char b[40];
     if (longYear)
-        std::snprintf(b, sizeof b, "%02d.%02d.%4d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
-                      tm.tm_hour, tm.tm_min, tm.tm_sec);
-    else
-        std::snprintf(b, sizeof b, "%02d.%02d.%02d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                      tm.tm_year + 1900 - 2000, tm.tm_hour,
+        std::snprintf(b, sizeof b, "%02d.%02d.%4d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, year, tm.tm_hour,
                       tm.tm_min, tm.tm_sec);
+    else
+        std::snprintf(b, sizeof b, "%02d.%02d.%02d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, year - 2000,
+                      tm.tm_hour, tm.tm_min, tm.tm_sec);
     return b;
 }
 
@@ -195,18 +222,17 @@ std::string LogCell(const LogSequence& seq, int j, float v) {
     if (std::isnan(v) || v > 9e30f) return "      OVL";
     const float x = static_cast<float>(v / seq.Divisor[j]);
     if (x > 999999.9f) return "    undef";
-    const char* format = "  %7.1f";
-    switch (seq.Decimals[j]) {
-    case 2: format = "  %7.2f"; break;
-    case 3: format = "  %7.3f"; break;
-    case 4: format = "  %7.4f"; break;
-    default: break;
-    }
+    const int decimals = seq.Decimals[j] >= 2 && seq.Decimals[j] <= 4 ? seq.Decimals[j] : 1;
+    // "  %7.Nf", rounded as printf rounds, without its cost (a full download
+    // formats 300000 cells).
     char b[64];
-    std::snprintf(b, sizeof b, format, static_cast<double>(x));
+    const auto r = std::to_chars(b, b + sizeof b, static_cast<double>(x), std::chars_format::fixed, decimals);
+    const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - b) : sizeof b;
     // Every cell keeps its column: a wider number is not shown.
-    if (std::strlen(b) > 9) return "    undef";
-    return b;
+    if (n > 7) return "    undef";
+    std::string cell(9 - n, ' ');
+    cell.append(b, n);
+    return cell;
 }
 
 int NewestLogSeq(const LfxStore& s) {
@@ -268,10 +294,12 @@ int DispLoggerOstra() {
     const LogSequence& q = OstraLog.LS[LogSeq - 1];
     const rt::time1900_t* stamps = OstraLog.LogStamp.data() + q.FirstStamp;
     const float* values = OstraLog.LogVal.data() + q.FirstValue;
-    // 2.-4.
+    // 2.-4. The lines are built in the same two buffers; each list keeps its
+    // own copy.
+    std::string measured, extreme;
     for (std::uint32_t i = 0; i < q.Records; ++i) {
-        std::string measured = DateTimeText(stamps[i], false);
-        std::string extreme = measured;
+        measured.assign(DateTimeText(stamps[i], false));
+        extreme.assign(measured);
         for (std::uint32_t j = 0; j < q.Channels; ++j) {
             const std::string cell = LogCell(q, static_cast<int>(j), values[i * q.Channels + j]);
             (q.Codes[j] < FirstExtremeCode ? measured : extreme) += cell;
@@ -304,15 +332,8 @@ void ShowLoggerInfoOstra(int n) {
     // 3.
     for (int c : {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList})
         SetCtrlAttribute(p, c, ATTR_TEXT_POINT_SIZE, size);
-    // The text size is chosen for the panel's width: the lists and their
-    // rules span it, with the margin they have on the left on both sides.
-    for (int c : {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList, OstraExtremeAnchor,
-                  OstraMeasuredAnchor}) {
-        int left = 0, w = 0;
-        GetCtrlAttribute(p, c, ATTR_LEFT, &left);
-        GetCtrlAttribute(p, c, ATTR_WIDTH, &w);
-        if (width - 2 * left > w) SetCtrlAttribute(p, c, ATTR_WIDTH, width - 2 * left);
-    }
+    SpanLoggerPanel(p, {OstraMeasuredHead, OstraMeasuredList, OstraExtremeHead, OstraExtremeList, OstraExtremeAnchor,
+                        OstraMeasuredAnchor});
     int headTop = 0, headHeight = 0;
     for (auto [head, list] : {std::pair{OstraMeasuredHead, OstraMeasuredList}, std::pair{OstraExtremeHead, OstraExtremeList}}) {
         SetCtrlAttribute(p, head, ATTR_VISIBLE_LINES, 2);

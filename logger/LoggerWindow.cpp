@@ -265,6 +265,17 @@ int CmSelData(int panel, int control, int event, void*, int, int) {
     return 0;
 }
 
+void SpanLoggerPanel(int panel, std::initializer_list<int> controls) {
+    int width = 0;
+    GetPanelAttribute(panel, ATTR_WIDTH, &width);
+    for (int c : controls) {
+        int left = 0, w = 0;
+        GetCtrlAttribute(panel, c, ATTR_LEFT, &left);
+        GetCtrlAttribute(panel, c, ATTR_WIDTH, &w);
+        if (width - 2 * left > w) SetCtrlAttribute(panel, c, ATTR_WIDTH, width - 2 * left);
+    }
+}
+
 void ShowLoggerInfo() {
     const int p = logdisp;
     const LoggerHeader& h = *Logsrc;
@@ -279,6 +290,7 @@ void ShowLoggerInfo() {
         size = s == 0 ? 10 : (s == 1 ? 14 : 16);
     SetCtrlAttribute(p, LogHeadList, ATTR_TEXT_POINT_SIZE, size);
     SetCtrlAttribute(p, LogRecordList, ATTR_TEXT_POINT_SIZE, size);
+    SpanLoggerPanel(p, {LogHeadList, LogRecordList, LogAnchor});
     // 2.
     SetCtrlVal(p, LogAddress, h.AddrText);
     SetCtrlVal(p, LogModeText, h.ModeText);

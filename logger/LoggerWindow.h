@@ -5,6 +5,8 @@
 // the record list and the temporary file, the reset, and the popups of the
 // interval, of the newest record's time and of the extreme values.
 
+#include <initializer_list>
+
 #include "logger/LoggerHeader.h"
 
 namespace kolv {
@@ -59,6 +61,10 @@ void AskLastLogTime();
 void ShowLoggerTimeDate(int n);
 // Shows the header of Logsrc and selects the first record.
 void ShowLoggerInfo();
+// The text size of a logger window's lists is chosen for the panel's width:
+// on a panel wider than the resource's, the controls (lists and their rules)
+// span it, with the margin they have on the left on both sides.
+void SpanLoggerPanel(int panel, std::initializer_list<int> controls);
 
 // The extremes popup (PnlLogMinMax): 23 rows of seven controls; column 0
 // name, 1 minimum, 2 maximum, 3 and 4 date and time of the minimum, 5 and 6

@@ -8,8 +8,9 @@
 //    must also wait 0.1 s with the status LED on after its status read (the
 //    status display's rule); a second ratio counts that wait on the plain
 //    client's side as well.
-// 2. Selecting a record of the filled list (first, middle, last): the time
-//    until its date and time are shown and the window is painted; at most
+// 2. Selecting a record of the filled list (first, middle, last, then rows
+//    spread over it) as the list hands a click over: the time until the
+//    callback has shown its date and time and the window is painted; at most
 //    16 ms.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/logger/bench_logger [values]
@@ -17,6 +18,7 @@
 // values (default 16000) sizes the logger for a shorter run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "link/Telegrams.h"
 #include "logger/Logger.h"
 #include "runtime/qt/view.h"
+#include "runtime/ui/model.h"
 #include "runtime/ui/userint.h"
 #include "tests/support/peer.h"
 #include "tests/support/tcp_hosts.h"
@@ -111,14 +114,27 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     std::printf("  ratio with the 0.1 s status wait on both sides: %.3f\n",
                 link / (plain + Rounds * StatusLedWait));
 
-    // Selecting a record: its time shown and the window painted.
-    for (int k : {0, rows / 2, rows - 1}) {
+    // Selecting a record as a click hands it over (the list's new index as
+    // input), until the loop has run the callback and painted what it
+    // changed: first, middle and last, then rows spread over the list.
+    std::vector<int> picks = {0, rows / 2, rows - 1};
+    for (int k = 1; k <= 30; ++k) picks.push_back(static_cast<int>((static_cast<long>(rows) * (k * 7 % 31)) / 31));
+    std::vector<double> ms;
+    for (int k : picks) {
+        rt::ui::Input in;
+        in.type = rt::ui::Input::ValueChanged;
+        in.panel = logdisp;
+        in.ctrl = LogRecordList;
+        in.index = k;
         const auto t0 = Clock::now();
-        SetCtrlIndex(logdisp, LogRecordList, k);
-        CmSelData(logdisp, LogRecordList, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        rt::ui::postInput(in);
         ProcessSystemEvents();
-        std::printf("  select record %5d:  %.2f ms\n", k, 1e3 * since(t0));
+        ms.push_back(1e3 * since(t0));
+        if (ms.size() <= 3) std::printf("  select record %5d:  %.2f ms\n", k, ms.back());
     }
+    std::sort(ms.begin(), ms.end());
+    std::printf("  select, %zu rows:     min %.2f ms, median %.2f ms, max %.2f ms (aim: at most 16 ms)\n", ms.size(),
+                ms.front(), ms[ms.size() / 2], ms.back());
     CmCloseLogDisplay(menuHandle, LogMenuBack, nullptr, 0);
     ProcessSystemEvents();
     return 0;

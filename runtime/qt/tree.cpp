@@ -51,8 +51,8 @@ protected:
                 g.drawLine(cx - 2, cy, cx + 2, cy);
             }
             x += rt::ui::kTreeIndent;
-            auto img = it.attrs.find(ATTR_IMAGE_INDEX);
-            if (img != it.attrs.end()) {
+            auto img = it.attrs().find(ATTR_IMAGE_INDEX);
+            if (img != it.attrs().end()) {
                 int k = -1;
                 rt::ui::detail::toInt(img->second, &k);
                 if (k >= 0 && k < static_cast<int>(c->images.size())) {
@@ -63,7 +63,7 @@ protected:
                 x += rt::ui::kTreeImageWidth;
             }
             QFont f = base;
-            if (intAttr(it.attrs, ATTR_LABEL_BOLD, 0)) f.setBold(true);
+            if (intAttr(it.attrs(), ATTR_LABEL_BOLD, 0)) f.setBold(true);
             g.setFont(f);
             QRect lr(x, y, std::max(0, width() - x - 2), rt::ui::kTreeRowHeight);
             bool sel = static_cast<int>(i) == c->index;
@@ -72,7 +72,7 @@ protected:
                            hasFocus() ? palette().color(QPalette::Highlight) : QColor(200, 200, 200));
             }
             g.setPen(sel && hasFocus() ? palette().color(QPalette::HighlightedText)
-                                       : colour(intAttr(it.attrs, ATTR_LABEL_COLOR, 0)));
+                                       : colour(intAttr(it.attrs(), ATTR_LABEL_COLOR, 0)));
             g.drawText(lr.adjusted(1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(it.label));
         }
     }

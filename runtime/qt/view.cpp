@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <time.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -134,6 +136,66 @@ void PanelWidget::paintEvent(QPaintEvent* e) {
 
 // ---- the view ------------------------------------------------------------------
 
+// Milliseconds on the kernel's coarse monotonic clock (a few nanoseconds to
+// read, a few milliseconds fine). elapsed() counts the clock's resolution
+// against the time, so it never says an interval is over early.
+class CoarseTimer {
+public:
+    void start() { start_ = now(); }
+    qint64 elapsed() const { return now() - start_ - resolution(); }
+
+private:
+    static qint64 now() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    static qint64 resolution() {
+        static const qint64 ms = [] {
+            timespec res{};
+            clock_getres(CLOCK_MONOTONIC_COARSE, &res);
+            return static_cast<qint64>(res.tv_sec) * 1000 + (res.tv_nsec + 999999) / 1000000;
+        }();
+        return ms;
+    }
+    qint64 start_ = 0;
+};
+
+// A few controls by (panel, control), the one added first dropped for a new one.
+template <class T>
+class RecentControls {
+public:
+    T* find(std::pair<int, int> key) {
+        for (int i = 0; i < kSize; ++i)
+            if (keys_[i] == key) return &values_[i];
+        return nullptr;
+    }
+    T* add(std::pair<int, int> key, T value) {
+        const int i = next_;
+        next_ = (next_ + 1) % kSize;
+        keys_[i] = key;
+        values_[i] = std::move(value);
+        return &values_[i];
+    }
+    void forget(std::pair<int, int> key) {
+        for (auto& k : keys_)
+            if (k == key) k = {0, 0};
+    }
+    void forgetPanel(int panel) {
+        for (auto& k : keys_)
+            if (k.first == panel) k = {0, 0};
+    }
+    void clear() {
+        for (auto& k : keys_) k = {0, 0};
+    }
+
+private:
+    static constexpr int kSize = 4;
+    std::pair<int, int> keys_[kSize] = {};
+    T values_[kSize] = {};
+    int next_ = 0;
+};
+
 class QtView : public rt::ui::View {
 public:
     void changed(Change what, int panel, int ctrl) override;
@@ -162,19 +224,18 @@ public:
     // the interval is over (a timer Qt runs in the wait that follows).
     void flushSoon() override;
     void rowsChanged(int panel, int ctrl, Rows what, int first, int count) override {
-        // A fill tells the same control again and again: it is looked up once.
-        if (rowsKey_ != std::pair{panel, ctrl} || !rowsBody_) {
-            rowsKey_ = {0, 0};
+        // A fill tells the same controls again and again: each is looked up once.
+        RowsBody* r = rowsBodies_.find({panel, ctrl});
+        if (!r || !r->body) {
+            if (r) rowsBodies_.forget({panel, ctrl});
             PanelWidget* w = find(panel);
             if (!w) return;
             auto it = w->ctrls.find(ctrl);
             if (it == w->ctrls.end() || !it->second.body) return;
-            rowsKey_ = {panel, ctrl};
-            rowsBody_ = it->second.body;
-            rowsKind_ = it->second.kind;
+            r = rowsBodies_.add({panel, ctrl}, RowsBody{it->second.body, it->second.kind});
         }
-        if (rowsKind_ == Kind::ListBox) listRowsChanged(rowsBody_, what, first, count);
-        else if (rowsKind_ == Kind::Table) tableRowsChanged(rowsBody_, what, first, count);
+        if (r->kind == Kind::ListBox) listRowsChanged(r->body, what, first, count);
+        else if (r->kind == Kind::Table) tableRowsChanged(r->body, what, first, count);
     }
     void cellChanged(int panel, int ctrl, int row, int col) override {
         PanelWidget* w = find(panel);
@@ -196,14 +257,18 @@ private:
     std::map<int, QPointer<PanelWidget>> panels_;
     bool waitCursor_ = false;
     std::set<std::pair<int, int>> dirty_;   // (panel, control) changed since the last flush
-    QElapsedTimer sinceFlush_;
+    CoarseTimer sinceFlush_;                // looked at on every change of a fill: cheap
     QElapsedTimer sincePaint_;              // since the last flush that painted
     std::unique_ptr<QTimer> soon_;          // a paint flushSoon put off
     bool flushing_ = false;
-    std::pair<int, int> lastDirty_{0, 0};   // the control marked last (in dirty_ while it is not 0, 0)
-    std::pair<int, int> rowsKey_{0, 0};     // the control rowsChanged told last, and its widget
-    QPointer<QWidget> rowsBody_;
-    Kind rowsKind_ = Kind::Decoration;
+    // The controls marked last (in dirty_ until the next flush), and the
+    // widgets rowsChanged told last: a fill of two lists at once alternates.
+    RecentControls<bool> recentDirty_;
+    struct RowsBody {
+        QPointer<QWidget> body;
+        Kind kind = Kind::Decoration;
+    };
+    RecentControls<RowsBody> rowsBodies_;
 };
 
 // While the program changes controls without returning to the loop (a long
@@ -493,8 +558,8 @@ void QtView::discard(int h) {
     for (auto& [ch, cw] : panels_)
         if (cw && cw->parentWidget() == w.data()) cw->setParent(nullptr);
     for (auto d = dirty_.lower_bound({h, 0}); d != dirty_.end() && d->first == h;) d = dirty_.erase(d);
-    if (lastDirty_.first == h) lastDirty_ = {0, 0};
-    if (rowsKey_.first == h) rowsKey_ = {0, 0};
+    recentDirty_.forgetPanel(h);
+    rowsBodies_.forgetPanel(h);
     w->hide();
     // Freed now: the program never runs the Qt loop that a deferred delete
     // waits for, and no widget's own event handler is on the stack here
@@ -505,7 +570,7 @@ void QtView::discard(int h) {
 void QtView::markDirty(PanelWidget* w, int ctrl) {
     if (dirty_.empty()) sinceFlush_.start();
     dirty_.insert({w->handle(), ctrl});
-    lastDirty_ = {w->handle(), ctrl};
+    if (!recentDirty_.find({w->handle(), ctrl})) recentDirty_.add({w->handle(), ctrl}, true);
     // A long run of changes without a return to the loop still shows.
     if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
 }
@@ -529,7 +594,7 @@ void QtView::flush() {
     sincePaint_.start();
     auto dirty = std::move(dirty_);
     dirty_.clear();
-    lastDirty_ = {0, 0};
+    recentDirty_.clear();
     std::set<QWidget*> windows;
     for (auto [panel, ctrl] : dirty) {
         PanelWidget* w = find(panel);
@@ -610,13 +675,13 @@ void QtView::changed(Change what, int panel, int ctrl) {
             w->ctrls.erase(it);
         }
         dirty_.erase({panel, ctrl});
-        if (lastDirty_ == std::pair{panel, ctrl}) lastDirty_ = {0, 0};
-        if (rowsKey_ == std::pair{panel, ctrl}) rowsKey_ = {0, 0};
+        recentDirty_.forget({panel, ctrl});
+        rowsBodies_.forget({panel, ctrl});
         return;
     }
     case Change::ControlValue: case Change::ControlAttr: case Change::ControlItems: {
         // Marked already since the last paint (a fill, a run of changes).
-        if (lastDirty_ == std::pair{panel, ctrl}) {
+        if (recentDirty_.find({panel, ctrl})) {
             if (sinceFlush_.elapsed() >= kInterimPaintMs) flush();
             return;
         }

@@ -60,16 +60,38 @@ enum class DataType { Int, Double, Float, String };
 const char* kindName(Kind k);
 std::optional<Kind> kindFromName(const std::string& name);
 
+// What few items carry, held apart so that an item without it costs one
+// pointer (a list of 300000 lines keeps its texts and little more). Copies
+// of the item copy it.
+template <class T>
+class Apart {
+public:
+    Apart() = default;
+    Apart(const Apart& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Apart& operator=(const Apart& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Apart(Apart&&) noexcept = default;
+    Apart& operator=(Apart&&) noexcept = default;
+    const T* get() const { return p_.get(); }
+    T& made() {
+        if (!p_) p_ = std::make_unique<T>();
+        return *p_;
+    }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 // A ring, list-box or tree item.
 struct Item {
     std::string label;
     Value value = 0;        // read with itemValue(); see setValue
-    bool valueIsLabel = false;   // the value is the label's text, kept once (as the label)
-    bool checked = false;   // list boxes and trees with check marks
     int level = 0;          // trees: 0 = top level
     int parent = -1;        // trees: index of the parent item, -1 at top level
-    std::string tag;        // trees
-    std::map<int, Value> attrs;  // other item attributes by number (image 1959, colours, 647 ...)
+    bool valueIsLabel = false;   // the value is the label's text, kept once (as the label)
+    bool checked = false;   // list boxes and trees with check marks
 
     Value itemValue() const { return valueIsLabel ? Value(label) : value; }
     // Sets the value after the label: a text equal to the label is not kept twice.
@@ -77,6 +99,35 @@ struct Item {
         const std::string* s = std::get_if<std::string>(&v);
         valueIsLabel = s && *s == label;
         value = valueIsLabel ? Value(0) : std::move(v);
+    }
+    // A new label leaves the value as it was, also one that was the old label.
+    void setLabel(std::string text) {
+        if (valueIsLabel) {
+            value = std::move(label);
+            valueIsLabel = false;
+        }
+        label = std::move(text);
+    }
+    // Trees: the item's tag ("" for none).
+    const std::string& tag() const { return more_.get() ? more_.get()->tag : noText(); }
+    void setTag(std::string t) { more_.made().tag = std::move(t); }
+    // Other item attributes by number (image 1959, colours, 647 ...).
+    const std::map<int, Value>& attrs() const { return more_.get() ? more_.get()->attrs : noAttrs(); }
+    void setAttr(int attr, Value v) { more_.made().attrs[attr] = std::move(v); }
+
+private:
+    struct More {
+        std::string tag;
+        std::map<int, Value> attrs;
+    };
+    Apart<More> more_;
+    static const std::string& noText() {
+        static const std::string none;
+        return none;
+    }
+    static const std::map<int, Value>& noAttrs() {
+        static const std::map<int, Value> none;
+        return none;
     }
 };
 

@@ -303,7 +303,7 @@ void parseControl(const json& j, Control& c, const json* texts) {
         if (auto t = text(texts, {"controls", id, "columns", std::to_string(i)})) c.columnLabels[i] = *t;
     if (auto t = text(texts, {"controls", id, "label"})) c.label = *t;
     for (std::size_t i = 0; i < c.items.size(); ++i)
-        if (auto t = text(texts, {"controls", id, "items", std::to_string(i)})) c.items[i].label = *t;
+        if (auto t = text(texts, {"controls", id, "items", std::to_string(i)})) c.items[i].setLabel(*t);
     if (j.contains("value") && setValue(c, parseValue(j.at("value"), c.dataType)) < 0)
         throw std::runtime_error("control " + std::to_string(c.id) + ": value " + j.at("value").dump() + " does not fit");
     if (c.dataType == DataType::String)

@@ -26,12 +26,14 @@ int setTreeItemAttr(int panel, int ctrl, int index, int attr, Value v) {
     Item* it = treeItem(panel, ctrl, index, &err);
     if (!it) return err;
     if (attr == ATTR_LABEL_TEXT) {
-        if (toText(v, &it->label) < 0) return UIE_BAD_VALUE;
+        std::string text;
+        if (toText(v, &text) < 0) return UIE_BAD_VALUE;
+        it->setLabel(std::move(text));
     } else if (attr == ATTR_CTRL_VAL) {
-        it->value = std::move(v);
+        it->setValue(std::move(v));
     } else {
         if (isTextAttr(attr) != std::holds_alternative<std::string>(v)) return UIE_BAD_VALUE;
-        it->attrs[attr] = std::move(v);
+        it->setAttr(attr, std::move(v));
     }
     notifyRows(panel, ctrl, View::Rows::Changed, index, 1);
     return 0;
@@ -42,10 +44,10 @@ int getTreeItemAttr(int panel, int ctrl, int index, int attr, Value& out) {
     Item* it = treeItem(panel, ctrl, index, &err);
     if (!it) return err;
     if (attr == ATTR_LABEL_TEXT) out = it->label;
-    else if (attr == ATTR_CTRL_VAL) out = it->value;
+    else if (attr == ATTR_CTRL_VAL) out = it->itemValue();
     else {
-        auto a = it->attrs.find(attr);
-        out = a != it->attrs.end() ? a->second : isTextAttr(attr) ? Value(std::string()) : Value(0);
+        auto a = it->attrs().find(attr);
+        out = a != it->attrs().end() ? a->second : isTextAttr(attr) ? Value(std::string()) : Value(0);
     }
     return 0;
 }
@@ -94,11 +96,11 @@ int InsertTreeItem(int panel, int ctrl, int relation, int relativeIndex, int pos
     std::string base = tagBase && *tagBase ? tagBase : "Item";
     std::string tag = base;
     for (int k = 1;; ++k) {
-        bool used = std::any_of(c->items.begin(), c->items.end(), [&](auto& x) { return x.tag == tag; });
+        bool used = std::any_of(c->items.begin(), c->items.end(), [&](auto& x) { return x.tag() == tag; });
         if (!used) break;
         tag = base + "#" + std::to_string(k);
     }
-    it.tag = tag;
+    it.setTag(tag);
     if (tagOut) std::memcpy(tagOut, tag.c_str(), tag.size() + 1);
     for (auto& x : c->items)
         if (x.parent >= at) ++x.parent;
@@ -139,7 +141,7 @@ int GetIndexFromPoint(int panel, int ctrl, Point point, int* index, int* area, i
     if (c->kind == Kind::ListBox) a = VAL_ITEM_LABEL_AREA;
     else if (x < indent) a = VAL_NOWHERE;
     else if (x < indent + kTreeIndent) a = VAL_EXPAND_AREA;
-    else if (it.attrs.count(ATTR_IMAGE_INDEX) && x < indent + kTreeIndent + kTreeImageWidth) a = VAL_IMAGE_AREA;
+    else if (it.attrs().count(ATTR_IMAGE_INDEX) && x < indent + kTreeIndent + kTreeImageWidth) a = VAL_IMAGE_AREA;
     else a = VAL_ITEM_LABEL_AREA;
     if (area) *area = a;
     return 0;

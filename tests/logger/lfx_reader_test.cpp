@@ -338,4 +338,27 @@ TEST(LfxScaling, EveryCellIsNineWide) {
     }
 }
 
+TEST(LfxScaling, CellsRoundAsTheCLibraryDoes) {
+    // Halfway cases of every precision (0.25, 0.125, 2.675 ...) and a spread
+    // of ordinary values: the cell is "  %7.Nf" of the value.
+    LogSequence q;
+    q.Channels = 1;
+    q.Codes[0] = 2;
+    q.Divisor[0] = 1;
+    std::vector<float> values;
+    for (int k = -2000; k <= 2000; ++k) values.push_back(static_cast<float>(k) / 16.0f);
+    for (float v : {2.675f, 0.0005f, 0.00005f, 1.00005f, 230.05f, 49.995f, -0.04f, -0.0f, 99999.95f, 9999.995f})
+        values.push_back(v);
+    for (int k = 1; k < 3000; ++k) values.push_back(static_cast<float>(k) * 7.31f - 9000.0f);
+    for (int decimals : {1, 2, 3, 4}) {
+        q.Decimals[0] = decimals;
+        for (float v : values) {
+            char b[64];
+            std::snprintf(b, sizeof b, "  %7.*f", decimals, static_cast<double>(v));
+            const std::string expected = std::strlen(b) > 9 ? "    undef" : b;
+            ASSERT_EQ(LogCell(q, 0, v), expected) << v << " with " << decimals;
+        }
+    }
+}
+
 }  // namespace

@@ -162,6 +162,15 @@ TEST_F(LoggerTest, FullLoggerOfFourteenChannelsAsksTheNewestTime) {
     const std::string file = ReadAll(TempFile());
     EXPECT_EQ(file, Expected(s, homeDir.path()));
     EXPECT_EQ(FileLines(TempFile())[3].substr(0, 20), "OK\t01.03.27\t09:00:00");
+
+    // On a panel wider than the resource's the lists and their rule span it,
+    // as the text size chosen for that width needs.
+    SetPanelAttribute(logdisp, ATTR_WIDTH, 1600);
+    ShowLoggerInfo();
+    for (int c : {LogHeadList, LogRecordList, LogAnchor}) {
+        EXPECT_EQ(ui.intAttr(logdisp, c, ATTR_LEFT) * 2 + ui.intAttr(logdisp, c, ATTR_WIDTH), 1600) << c;
+        if (c != LogAnchor) EXPECT_EQ(ui.intAttr(logdisp, c, ATTR_TEXT_POINT_SIZE), 14) << c;
+    }
 }
 
 TEST_F(LoggerTest, OneChannelCircularReadsInBlocksOf120) {

@@ -306,7 +306,8 @@ protected:
               {"id": 8, "kind": "graph", "xAxis": {"mode": "manual", "min": 1.5, "max": 15.5,
                                                    "items": [{"label": "2", "value": 2}, {"label": "15", "value": 15}]},
                                          "yAxis": {"mode": "autoscale"}},
-              {"id": 7, "kind": "listbox", "items": ["line 1", "line 2"], "attrs": {"821": 10}}
+              {"id": 7, "kind": "listbox", "items": ["line 1", "line 2"], "attrs": {"821": 10}},
+              {"id": 9, "kind": "ring", "dataType": "string", "items": ["auto", "off"]}
             ]})");
         write("panels/02.json", R"({"id": 2, "controls": [ {"id": 2, "kind": "ring" )");
         write("panels/03.json", R"({"id": 3, "controls": [{"id": 2, "kind": "hologram"}]})");
@@ -315,7 +316,8 @@ protected:
               R"({"id": 6, "controls": [{"id": 2, "kind": "graph", "xAxis": {"mode": "manual", "min": 3, "max": 3}}]})");
         write("lang/own.lwl", R"({"format": "kolvdesk-lwl 1", "panels": {"1": "eng/01.json"}, "menuBars": {}})");
         write("lang/eng/01.json", R"({"panel": 1, "title": "Translated",
-            "controls": {"2": {"items": ["A"]}, "5": {"value": "translated text"}, "6": {"columns": {"3": "V"}}}})");
+            "controls": {"2": {"items": ["A"]}, "5": {"value": "translated text"}, "6": {"columns": {"3": "V"}},
+                         "9": {"items": ["automatisch"]}}})");
         setenv("KOLVDESK_PROJECT_DIR", dir.c_str(), 1);
     }
     void TearDown() override {
@@ -369,6 +371,13 @@ TEST_F(OwnResource, ProjectDirAndTheFormat) {
     EXPECT_EQ(mode, VAL_AUTOSCALE);
     EXPECT_GT(ui.intAttr(h, 7, ATTR_HEIGHT), 100);
     EXPECT_EQ(ui.text(h, 7), "line 1");
+    // A text ring's values are the resource's texts, whatever the language shows.
+    EXPECT_EQ(ui.itemLabels(h, 9), (std::vector<std::string>{"automatisch", "off"}));
+    char value[32] = "";
+    ASSERT_EQ(GetValueFromIndex(h, 9, 0, value), 0);
+    EXPECT_STREQ(value, "auto");
+    ASSERT_EQ(GetValueFromIndex(h, 9, 1, value), 0);
+    EXPECT_STREQ(value, "off");
     // A timer the resource loads enabled ticks.
     ui.advance(4.5);
     EXPECT_EQ(ownTicks, 2);

@@ -296,6 +296,32 @@ TEST_F(Lists, ClicksAndKeysChooseARowThroughTheModel) {
     EXPECT_TRUE(gChosen.empty());
 }
 
+// Lines appended to several lists in turn (the module logger fills two at
+// once) each reach their own list, also past the first few lists.
+TEST_F(Lists, FillsOfSeveralListsInTurnEachReachTheirList) {
+    std::vector<int> lists = {list};
+    for (int k = 1; k < 6; ++k) {
+        const int id = NewCtrl(panel, CTRL_LIST_BOX, "", 30 + 40 * k, 10);
+        SetCtrlAttribute(panel, id, ATTR_VISIBLE_LINES, 1);
+        lists.push_back(id);
+    }
+    for (int i = 0; i < 300; ++i)
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            const std::string line = std::to_string(k) + ": " + std::to_string(i);
+            InsertListItem(panel, lists[k], -1, line.c_str(), line.c_str());
+            CheckListItem(panel, lists[k], i, static_cast<int>((i + k) % 2));
+        }
+    settle();
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        SCOPED_TRACE(k);
+        auto* b = dynamic_cast<rt::qt::ListBox*>(rt::qt::controlWidget(panel, lists[k]));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->rows(), 300);
+        EXPECT_EQ(b->rowText(299).toStdString(), std::to_string(k) + ": 299");
+        EXPECT_EQ(b->verticalScrollBar()->maximum(), 300 - (k == 0 ? kLines : 1));
+    }
+}
+
 // A line wider than the box gives it a range across, and the keys scroll there.
 TEST_F(Lists, TheWidestLineSetsTheRangeAcross) {
     fill(0, 20);
