@@ -117,10 +117,9 @@ void ListBox::rowsChanged(Rows what, int first, int count) {
         // Every row from the first one inserted on moves down.
         dirtyFrom_ = std::min(dirtyFrom_, first);
         dirtyTo_ = INT_MAX;
-        if (scanTo_ < scanFrom_) scanFrom_ = first, scanTo_ = first + count;
-        else if (first >= scanTo_) scanTo_ = first + count;
-        else scanFrom_ = std::min(scanFrom_, first), scanTo_ += count;
         if (shown_ >= first) shown_ += count;
+        if (widestRow_ >= first) widestRow_ += count;
+        noteLengths(first, count);
         told_ += count;
         break;
     case Rows::Removed:
@@ -134,20 +133,43 @@ void ListBox::rowsChanged(Rows what, int first, int count) {
     case Rows::Changed:
         dirtyFrom_ = std::min(dirtyFrom_, first);
         dirtyTo_ = std::max(dirtyTo_, first + count - 1);
-        scanFrom_ = std::min(scanFrom_, first);
-        scanTo_ = std::max(scanTo_, first + count);
+        noteLengths(first, count);
         break;
     case Rows::Reset:
         dirtyFrom_ = 0;
         dirtyTo_ = INT_MAX;
-        rescan_ = reset_ = true;
+        reset_ = true;
         shown_ = -1;
         told_ = count;
+        // Cleared (the start of a fill): no line yet; else all are looked at.
+        widestChars_ = 0;
+        widestRow_ = -1;
+        measure_ = true;
+        rescan_ = count > 0;
         break;
     }
 }
 
+void ListBox::noteLengths(int first, int count) {
+    if (!model_ || rescan_) {
+        rescan_ = true;
+        return;
+    }
+    const int end = std::min(first + count, static_cast<int>(model_->items.size()));
+    for (int i = std::max(0, first); i < end; ++i) {
+        const std::size_t len = model_->items[static_cast<std::size_t>(i)].label.size();
+        if (len > widestChars_) {
+            widestChars_ = len;
+            widestRow_ = i;
+            measure_ = true;
+        } else if (i == widestRow_ && len < widestChars_) {
+            rescan_ = true;   // the widest line got shorter
+        }
+    }
+}
+
 void ListBox::sync(const Control& c, const QFont& panelFont) {
+    model_ = &c;
     QFont f = textFont(c.attrs, panelFont);
     f.setStyleHint(QFont::TypeWriter);
     f.setFamily("Monospace");
@@ -168,23 +190,24 @@ void ListBox::sync(const Control& c, const QFont& panelFont) {
     }
     told_ = rows_ = n;
 
-    // The widest line (by its length in a fixed-pitch font), looked for only
-    // among the rows that are new or changed.
+    // The widest line, by its length in a fixed-pitch font: the rows told of
+    // were looked at as they came; all of them only when rows went.
     if (rescan_) {
         widestChars_ = 0;
-        widestPx_ = 0;
-        scanFrom_ = 0;
-        scanTo_ = n;
+        widestRow_ = -1;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t len = c.items[static_cast<std::size_t>(i)].label.size();
+            if (len > widestChars_) widestChars_ = len, widestRow_ = i;
+        }
+        rescan_ = false;
+        measure_ = true;
     }
-    int widest = -1;
-    for (int i = std::max(0, scanFrom_), end = std::min(scanTo_, n); i < end; ++i) {
-        const std::size_t len = c.items[static_cast<std::size_t>(i)].label.size();
-        if (len > widestChars_) widestChars_ = len, widest = i;
+    if (measure_) {
+        widestPx_ = widestRow_ >= 0 && widestRow_ < n
+                        ? fontMetrics().horizontalAdvance(qs(c.items[static_cast<std::size_t>(widestRow_)].label))
+                        : 0;
+        measure_ = false;
     }
-    if (widest >= 0) widestPx_ = fontMetrics().horizontalAdvance(qs(c.items[static_cast<std::size_t>(widest)].label));
-    scanFrom_ = INT_MAX;
-    scanTo_ = -1;
-    rescan_ = false;
     if (reset_) {
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
@@ -262,7 +285,7 @@ void ListBox::changeEvent(QEvent* e) {
     switch (e->type()) {
     case QEvent::FontChange: case QEvent::StyleChange:
         layoutRows();
-        rescan_ = true;   // the widest line is measured in the new font at the next sync
+        measure_ = true;   // the widest line is measured in the new font at the next sync
         viewport()->update();
         break;
     case QEvent::ActivationChange: case QEvent::EnabledChange: case QEvent::PaletteChange:

@@ -79,12 +79,18 @@ private:
     QRect checkRect_;              // the check mark in a row at the origin
     int textLeft_ = 0;             // where a row's text starts
     int textMargin_ = 0;           // the style's space around a text
+    void noteLengths(int first, int count);   // of new or changed rows, for the widest line
+
+    // The model's control as the last sync was given it: it lives as long as
+    // this widget (the view deletes the widget when the control goes), so
+    // the rows told of are read while they are fresh in the cache.
+    const rt::ui::Control* model_ = nullptr;
     // Rows whose pixels changed since the last sync (an insert or removal
-    // moves every row after it), and rows whose texts may be new (for the
-    // widest line).
+    // moves every row after it).
     int dirtyFrom_ = INT_MAX, dirtyTo_ = -1;
-    int scanFrom_ = INT_MAX, scanTo_ = -1;
     bool rescan_ = false;          // rows went: the widest line is looked for again
+    bool measure_ = false;         // the widest line is another one, or the font changed
+    int widestRow_ = -1;
     bool reset_ = false;           // the rows were replaced: back to the top
     std::size_t widestChars_ = 0;  // the longest label (a fixed-pitch font: the widest)
     int widestPx_ = 0;

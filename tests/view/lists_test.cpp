@@ -338,6 +338,18 @@ TEST_F(Lists, TheWidestLineSetsTheRangeAcross) {
     DeleteListItem(panel, list, 15, 1);
     settle();
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+    // A wide line replaced by a short one, and a clear, give the range back.
+    ReplaceListItem(panel, list, 3, wide.c_str(), wide.c_str());
+    settle();
+    EXPECT_GE(box->horizontalScrollBar()->maximum(), need - box->viewport()->width());
+    ReplaceListItem(panel, list, 3, "short", "short");
+    settle();
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+    InsertListItem(panel, list, -1, wide.c_str(), wide.c_str());
+    ClearListCtrl(panel, list);
+    fill(0, 5);
+    settle();
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
 }
 
 // Rows come in all through a long fill that never returns to the loop: the
