@@ -178,9 +178,15 @@ void showConnectError() {
 // for a selection changed meanwhile is dropped. 1 when open, 0 when not.
 int openSelected(bool inLoop) {
     const int slot = selectedSlot();
-    for (int s = 0; s < NumTCPSlots; ++s)
-        if (s != slot && TCP_Connection[s] == 1) CloseTCPConnection(s);
-    if (slot >= 0 && TCP_Connection[slot] == 1) return 1;
+    const bool selectedOpen = slot >= 0 && TCP_Connection[slot] == 1;
+    // Usually no other slot is open: counted first (a loop without exits the
+    // compiler vectorises), closed only when there is one.
+    int open = 0;
+    for (int s = 0; s < NumTCPSlots; ++s) open += TCP_Connection[s] == 1;
+    if (open > (selectedOpen ? 1 : 0))
+        for (int s = 0; s < NumTCPSlots; ++s)
+            if (s != slot && TCP_Connection[s] == 1) CloseTCPConnection(s);
+    if (selectedOpen) return 1;
     if (slot < 0) return 0;
 
     const bool gateway = gatewayLink();

@@ -16,6 +16,8 @@ PACKAGES=(
   python3 python3-pymodbus python3-serial python3-asn1crypto python3-openpyxl
   # help files, view tests, print checks, time zones, network namespaces
   fp-utils xvfb xauth poppler-utils tzdata locales iproute2 util-linux
+  # the start-up benchmark follows drawing on the X server
+  libxdamage-dev
   # desktop launching (help viewer, browser)
   xdg-utils xchm
 )

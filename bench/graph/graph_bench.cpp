@@ -116,9 +116,11 @@ int main(int, char** argv) {
     FillLogger();
     CmDispLogData(menuHandle, LogMenuGraphic, nullptr, BkgndPanel);
     if (loadprof <= 0) return 1;
-    SetPanelSize(loadprof, 900, 1700);
+    // Below the panel's other controls, so a repaint of the graph repaints
+    // nothing else.
+    SetPanelSize(loadprof, 1420, 1700);
     SetCtrlAttribute(loadprof, ProfGraph, ATTR_LEFT, 10);
-    SetCtrlAttribute(loadprof, ProfGraph, ATTR_TOP, 10);
+    SetCtrlAttribute(loadprof, ProfGraph, ATTR_TOP, 600);
     SetCtrlAttribute(loadprof, ProfGraph, ATTR_WIDTH, 1600);
     SetCtrlAttribute(loadprof, ProfGraph, ATTR_HEIGHT, 800);
     for (int c = 0; c < kChannels; ++c) SetCtrlVal(loadprof, MG_ctrl[c], 1);

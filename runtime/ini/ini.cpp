@@ -388,7 +388,15 @@ std::string lastWriteError;
 
 int Ini_WriteToFile(IniText ini, const char* path) {
     if (!ini || !path || !*path) return INI_ERR_PARAMETER;
-    return rt::writeFileAtomic(rt::findCaseInsensitive(path), ini->toText(), &lastWriteError) ? 0 : INI_ERR_WRITE;
+    const std::string target = rt::findCaseInsensitive(path);
+    const std::string text = ini->toText();
+    // A file that holds exactly this text already is left as it is: the
+    // program stores its settings at every start and at many choices, and a
+    // replace (temporary file, flush to the disk, rename) costs the disk's
+    // time for nothing then.
+    std::string now;
+    if (rt::readWholeFile(target, now, text.size()) && now == text) return 0;
+    return rt::writeFileAtomic(target, text, &lastWriteError) ? 0 : INI_ERR_WRITE;
 }
 
 namespace rt {

@@ -253,6 +253,12 @@ private:
     void syncPopups();
     void buildMenu(PanelWidget* w);
     void showNow(PanelWidget* w);
+    void paintShown();
+    // Makes a window the active one (the window system tells when it is).
+    void activate(QWidget* win) {
+        activated_ = win;
+        win->activateWindow();
+    }
     void discard(int h);
     std::map<int, QPointer<PanelWidget>> panels_;
     bool waitCursor_ = false;
@@ -261,6 +267,8 @@ private:
     QElapsedTimer sincePaint_;              // since the last flush that painted
     std::unique_ptr<QTimer> soon_;          // a paint flushSoon put off
     bool flushing_ = false;
+    std::vector<QPointer<QWidget>> shown_;  // windows that appeared and wait for their first paint
+    QPointer<QWidget> activated_;           // the window made active last
     // The controls marked last (in dirty_ until the next flush), and the
     // widgets rowsChanged told last: a fill of two lists at once alternates.
     RecentControls<bool> recentDirty_;
@@ -418,7 +426,14 @@ void QtView::sync(int h) {
     if (w->menu) w->menu->setVisible(p->menuBarVisible);
     bool appeared = false;
     if (p->visible && !w->isVisible()) {
-        w->show();
+        // A window that appears maximized is mapped at its maximized size,
+        // not mapped and then resized.
+        if (w->asWindow && p->zoom == VAL_MAXIMIZE && w->appliedZoom != VAL_MAXIMIZE) {
+            w->appliedZoom = p->zoom;
+            w->showMaximized();
+        } else {
+            w->show();
+        }
         w->raise();
         appeared = true;
     } else if (!p->visible && w->isVisible()) {
@@ -436,19 +451,47 @@ void QtView::sync(int h) {
     if (appeared) showNow(w);
 }
 
-// Paints a panel that just appeared before the program goes on, processing
-// only paint and expose events (never user input: no callback can run).
+// A panel that just appeared is painted with the next flush (before the
+// program blocks, or when it returns to the loop), once, with everything the
+// program built in it by then: its window holds its updates until then, so
+// neither its expose nor the panels, menu bar and toolbar added to it meanwhile
+// paint it on their own.
 void QtView::showNow(PanelWidget* w) {
-    flush();
     QWidget* win = w->window();
+    for (const auto& s : shown_)
+        if (s == win) return;
+    win->setUpdatesEnabled(false);
+    shown_.emplace_back(win);
+}
+
+// Paints the windows that appeared since the last flush, processing only
+// paint and window events while one waits for its expose (never user
+// input: no callback can run).
+void QtView::paintShown() {
+    auto shown = std::move(shown_);
+    shown_.clear();
     gShowing = true;
-    if (QWindow* wh = win->windowHandle()) {
-        QElapsedTimer t;
-        t.start();
-        while (!wh->isExposed() && t.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    // Widgets made since the last paint are polished first: one polished
+    // after its window was painted asks for the window's paint again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    for (const auto& win : shown) {
+        if (!win) continue;
+        win->setUpdatesEnabled(true);
+        if (!win->isVisible()) continue;
+        // Painted once it is exposed and, when it was made active, once it is:
+        // a window painted inactive is painted again as it becomes active.
+        if (QWindow* wh = win->windowHandle()) {
+            QElapsedTimer t;
+            t.start();
+            while (win && !wh->isExposed() && t.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            t.start();
+            while (win && activated_ == win && !win->isActiveWindow() && t.elapsed() < 50)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        if (win) win->repaint();
     }
-    win->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     gShowing = false;
 }
@@ -460,7 +503,7 @@ void QtView::syncPopups() {
     for (int h : rt::ui::popupStack()) {
         if (PanelWidget* w = find(h); w && w->isVisible()) {
             w->raise();
-            w->activateWindow();
+            activate(w);
         }
     }
 }
@@ -576,7 +619,8 @@ void QtView::markDirty(PanelWidget* w, int ctrl) {
 }
 
 void QtView::flushSoon() {
-    if (flushing_ || dirty_.empty()) return;
+    if (flushing_ || (dirty_.empty() && shown_.empty())) return;
+    if (!shown_.empty()) return flush();   // a window that appeared shows at once
     const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kInterimPaintMs;
     if (since >= kInterimPaintMs) return flush();
     if (!soon_) {
@@ -588,7 +632,7 @@ void QtView::flushSoon() {
 }
 
 void QtView::flush() {
-    if (flushing_ || dirty_.empty()) return;
+    if (flushing_ || (dirty_.empty() && shown_.empty())) return;
     flushing_ = true;
     if (soon_) soon_->stop();
     sincePaint_.start();
@@ -611,6 +655,7 @@ void QtView::flush() {
     // One synchronous paint per window (all its updated regions, one flush to
     // the screen), so what changed shows also when the program blocks next.
     for (QWidget* win : windows) QCoreApplication::sendPostedEvents(win, QEvent::UpdateRequest);
+    if (!shown_.empty()) paintShown();
     sinceFlush_.start();
     flushing_ = false;
 }
@@ -633,11 +678,11 @@ void QtView::changed(Change what, int panel, int ctrl) {
         if (w->asWindow && w->isVisible()) {
             gShowing = true;
             w->raise();
-            w->activateWindow();
+            activate(w);
             for (int h : rt::ui::popupStack())
                 if (PanelWidget* pw = find(h); pw && pw != w && pw->isVisible()) {
                     pw->raise();
-                    pw->activateWindow();
+                    activate(pw);
                 }
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             gShowing = false;
@@ -706,7 +751,7 @@ void QtView::changed(Change what, int panel, int ctrl) {
         PanelWidget* w = find(panel);
         if (!w || !w->isVisible()) return;
         w->raise();
-        if (w->window()->isVisible()) w->window()->activateWindow();
+        if (w->window()->isVisible()) activate(w->window());
         return;
     }
     case Change::WaitCursor:

@@ -395,7 +395,8 @@ int gReplyWaits = 0;
 enum class Pumped {
     Ask,        // asked for what is there now, before anything runs
     JustWaited, // a wait has just ended and handed over its events: not asked again
-    NotAsked,   // the first step of a loop: not asked (the wait that follows hands Qt's events over)
+    NotAsked,   // the first step of a loop: neither the pump nor the fds are asked (the wait
+                // that follows hands Qt's events over and ends at once on a readable fd)
 };
 
 bool stepOnce(Pumped pumped = Pumped::Ask) {
@@ -421,10 +422,11 @@ bool stepOnce(Pumped pumped = Pumped::Ask) {
         return true;
     }
     if (fireDueTimer()) return true;
+    if (pumped == Pumped::NotAsked) return false;
     // The pump has just looked at the fds (a wait of its own, or the one
     // that ended before this step): what it saw readable needs no second look.
     std::vector<int> seen;
-    const bool known = ls().pump && pumped != Pumped::NotAsked && ls().pump->seenReadable(seen);
+    const bool known = ls().pump && ls().pump->seenReadable(seen);
     return dispatchFds(known ? &seen : nullptr);
 }
 
@@ -461,14 +463,21 @@ bool waitIdle(double until) {
 
 bool runLoop(double until, const std::function<bool()>& stop) {
     LoopScope scope;
-    // The pump is not asked before the first step: when nothing is due, the
-    // wait that follows hands over Qt's events anyway.
+    // Neither the pump nor the fds are asked before the first step: when
+    // nothing else is due, the wait that follows hands over Qt's events and
+    // ends at once on a readable fd. (A loop started right after a request
+    // was sent saves a look that could not find its reply yet.)
     for (Pumped pumped = Pumped::NotAsked;;) {
         if (stop && stop()) return true;
+        const bool first = pumped == Pumped::NotAsked;
         bool did = stepOnce(pumped);
         pumped = Pumped::Ask;
         if (stop && stop()) return true;
-        if (rt::clock().monotonic() >= until) return false;
+        if (rt::clock().monotonic() >= until) {
+            // Out of time after the first step: the fds still get their look.
+            if (first && !did && dispatchFds(nullptr) && stop) return stop();
+            return false;
+        }
         if (!did && waitIdle(until)) pumped = Pumped::JustWaited;
     }
 }

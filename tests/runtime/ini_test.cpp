@@ -1,6 +1,8 @@
 // The IniFile instrument, checked against Python's configparser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +263,40 @@ TEST(IniReader, SyntaxFaultsChangeNothing) {
     EXPECT_EQ(Ini_ReadFromFile(ini, dir.file("missing.ini").c_str()), INI_ERR_CANNOT_READ);
     EXPECT_EQ(Ini_WriteToFile(ini, dir.file("no/folder/x.ini").c_str()), INI_ERR_WRITE);
     Ini_Dispose(ini);
+}
+
+// Storing settings that the file holds already leaves the file alone (no
+// replace: the same inode); any difference in its bytes, the line ends or a
+// tail after the same text included, replaces it with the settings.
+TEST(IniFiles, AFileThatHoldsTheSettingsAlreadyIsNotReplaced) {
+    const std::string text = "[Options]\r\nLanguage = 2\r\n";
+    const struct {
+        const char* name;
+        std::string before;
+        bool replaced;
+    } cases[] = {
+        {"the same text", text, false},
+        {"line feeds only", "[Options]\nLanguage = 2\n", true},
+        {"another value", "[Options]\r\nLanguage = 1\r\n", true},
+        {"the same text and more", text + "\r\n[Interface]\r\nCOMPort = 1\r\n", true},
+        {"a shorter text", "[Options]\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("Kolv.ini");
+        writeAll(path, c.before);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        IniText ini = Ini_New(0);
+        Ini_PutInt(ini, "Options", "Language", 2);
+        ASSERT_EQ(Ini_WriteToFile(ini, path.c_str()), 0);
+        Ini_Dispose(ini);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(readAll(path), text);
+    }
 }
 
 TEST(IniFiles, OneFileWhateverTheCaseOfItsName) {

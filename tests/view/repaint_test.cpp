@@ -126,6 +126,57 @@ TEST_F(Repaint, ReplyWaitsPaintAtMostEvery40Ms) {
     EXPECT_EQ(static_cast<QAbstractSpinBox*>(w)->text(), "100.00");
 }
 
+// The window of a top-level panel, found without a flush (which would paint it).
+QWidget* windowTitled(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title) return w;
+    return nullptr;
+}
+
+// A window that appears is painted once, with what the program put in it
+// before it returned to the loop (a child panel, a menu bar, values), not
+// once for the window and again for each thing added to it.
+TEST_F(Repaint, AWindowThatAppearsIsPaintedOnceWithWhatWasBuiltInIt) {
+    int h = NewPanel(0, "Appears", 80, 80, 300, 400);
+    SetPanelAttribute(h, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
+    DisplayPanel(h);
+    QWidget* win = windowTitled("Appears");
+    ASSERT_NE(win, nullptr);
+    PaintCounter counter(win);
+    int child = NewPanel(h, "Inside", 40, 10, 200, 300);
+    int msgs[20];
+    for (int i = 0; i < 20; ++i) msgs[i] = NewCtrl(child, CTRL_TEXT_MSG, "", 10 + 8 * i, 10);
+    DisplayPanel(child);
+    for (int i = 0; i < 20; ++i) SetCtrlVal(child, msgs[i], "230.1 V");
+    EXPECT_EQ(counter.paints, 0) << "painted before the program returned to the loop";
+    ProcessSystemEvents();
+    ProcessSystemEventsUntil(0.05, nullptr);
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(static_cast<QLabel*>(rt::qt::controlWidget(child, msgs[19]))->text(), "230.1 V");
+}
+
+// A window shown right before a Delay (the splash at start-up) is on the
+// screen during the Delay, though no event is processed then.
+TEST_F(Repaint, AWindowShownBeforeADelayIsOnTheScreenDuringIt) {
+    int h = NewPanel(0, "Splash", 120, 120, 100, 200);
+    int msg = NewCtrl(h, CTRL_TEXT_MSG, "", 20, 20);
+    SetCtrlAttribute(h, msg, ATTR_WIDTH, 120);
+    SetCtrlAttribute(h, msg, ATTR_HEIGHT, 40);
+    SetCtrlAttribute(h, msg, ATTR_TEXT_BGCOLOR, VAL_RED);
+    DisplayPanel(h);
+    QWidget* win = windowTitled("Splash");
+    ASSERT_NE(win, nullptr);
+    QRgb during = 0;
+    ProbeClock clock;
+    clock.onSleep = [&] {
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(win->winId()).toImage();
+        during = shot.isNull() ? 0 : shot.pixel(20 + 60, 20 + 20);
+    };
+    rt::setClock(&clock);
+    Delay(0.01);
+    EXPECT_EQ(during, qRgb(255, 0, 0));
+}
+
 // DiscardPanel frees the panel's widgets at once (no Qt loop has to run),
 // also when a callback discards its own panel.
 int gDiscarded = 0;

@@ -97,7 +97,7 @@ TEST_F(Xvfb, DisplayPanelBringsItsWindowToTheFront) {
     QWidget* aw = rt::qt::panelWidget(about);
     QScreen* screen = QGuiApplication::primaryScreen();
     auto shotOf = [&] {
-        QCoreApplication::processEvents();
+        ProcessSystemEvents();   // back in the loop: what appeared is painted
         QRect r(aw->mapToGlobal(QPoint(0, 0)), aw->size());
         return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
     };
