@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -110,6 +111,11 @@ struct Totals {
 
 [[noreturn]] void serve(int master, int ask, int answer, const std::vector<int>& units, long baud) {
     prctl(PR_SET_TIMERSLACK, 1UL);  // wake-ups on time, not up to 50 us late
+    // A meter's UART does not wait for a scheduler: where the machine allows
+    // it, the stand-in runs before ordinary processes (the program does not).
+    sched_param prio{};
+    prio.sched_priority = 10;
+    const bool realTime = sched_setscheduler(0, SCHED_FIFO, &prio) == 0;
     const double charTime = 11.0 / static_cast<double>(baud);
     unsigned char frame[512];
     int have = 0;
@@ -125,6 +131,7 @@ struct Totals {
             char c;
             if (::read(ask, &c, 1) != 1) _exit(0);  // the bench has gone
             PacedResponder::Turnaround t;
+            t.realTime = realTime;
             t.replies = totals.replies;
             t.mean = totals.replies ? totals.sum / totals.replies : 0;
             t.max = totals.max;

@@ -9,7 +9,9 @@
 //   characters is handed over when its last bit would have arrived.
 // It measures its own turnaround: how much later than that schedule each
 // reply's last character actually left (the time it took to build the
-// reply plus the lateness of its wake-ups). A pseudo-terminal hands a
+// reply plus the lateness of its wake-ups). Where the machine allows it, the
+// child runs with real-time priority, as a meter's UART keeps its pace
+// whatever else the machine does. A pseudo-terminal hands a
 // request over at once, so the request's wire time starts when the child
 // has read its first byte: the child's wake-up after the write counts
 // against the program, never for it.
@@ -35,6 +37,7 @@ public:
     struct Turnaround {
         int replies = 0;
         double mean = 0, max = 0;  // seconds
+        bool realTime = false;     // the stand-in ran with real-time priority
     };
     Turnaround take();
 

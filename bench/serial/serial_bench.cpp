@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
         const auto peer = meter.take();
         print(name, s, wire);
         std::printf("%-28s ratio median %.3f (min %.3f, p90 %.3f, max %.3f); stand-in turnaround mean %.3f ms, "
-                    "max %.3f ms over %d replies\n",
+                    "max %.3f ms over %d replies%s\n",
                     "", s.median / wire, s.min / wire, s.p90 / wire, s.max / wire, 1e3 * peer.mean, 1e3 * peer.max,
-                    peer.replies);
+                    peer.replies, peer.realTime ? "" : " (stand-in without real-time priority)");
     };
     against("1 register (8 + 7 bytes)", ReadDevStatus, count, WireTime(8 + 7, baud));
     against("ReadMeasurands (8 + 137)", ReadMeasurands, count, WireTime(8 + 137, baud));

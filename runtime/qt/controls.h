@@ -7,6 +7,8 @@
 // chooses them by kind and keeps what all kinds share (geometry, visibility,
 // dimming, the label outside the body).
 
+#include <QColor>
+
 #include "runtime/qt/internal.h"
 
 namespace rt::qt::internal {
@@ -20,6 +22,9 @@ void postIndex(Input::Type type, int panel, int ctrl, int index);
 void postKey(int panel, int ctrl, int key);
 
 inline const Control* modelCtrl(int panel, int ctrl) { return rt::ui::control(panel, ctrl); }
+
+// The bar behind a selected row of a list or tree box without the focus.
+inline const QColor kUnfocusedSelection{200, 200, 200};
 
 // The control's text colour (ATTR_VALUE_TEXT_COLOR before ATTR_TEXT_COLOR),
 // with background its ATTR_TEXT_BGCOLOR, and its font.

@@ -242,6 +242,13 @@ void ListBox::paintEvent(QPaintEvent* e) {
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     const QColor text = opt.palette.color(group, QPalette::Text);
+    // Without the focus the selected row stands on a grey bar in the text's
+    // own colour, as in the tree boxes, so a list the user is not working in
+    // (a header above its records) does not look chosen.
+    if (!hasFocus()) {
+        opt.palette.setColor(QPalette::Highlight, kUnfocusedSelection);
+        opt.palette.setColor(QPalette::HighlightedText, text);
+    }
     const QColor selectedText = opt.palette.color(group, QPalette::HighlightedText);
     const QFontMetrics& fm = opt.fontMetrics;
     const int baseline = (rowHeight_ - fm.height()) / 2 + fm.ascent();

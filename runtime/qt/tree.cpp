@@ -69,7 +69,7 @@ protected:
             bool sel = static_cast<int>(i) == c->index;
             if (sel) {
                 g.fillRect(QRect(x - 1, y, g.fontMetrics().horizontalAdvance(qs(it.label)) + 4, rt::ui::kTreeRowHeight),
-                           hasFocus() ? palette().color(QPalette::Highlight) : QColor(200, 200, 200));
+                           hasFocus() ? palette().color(QPalette::Highlight) : kUnfocusedSelection);
             }
             g.setPen(sel && hasFocus() ? palette().color(QPalette::HighlightedText)
                                        : colour(intAttr(it.attrs(), ATTR_LABEL_COLOR, 0)));

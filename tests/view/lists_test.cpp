@@ -3,6 +3,7 @@
 // shown move the scroll bar alone. Clicks and keys choose a row through the
 // model; the row shown selected is the model's index, kept in view.
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
@@ -115,21 +116,32 @@ TEST_F(Lists, RowsAreDrawnFromTheModelWithTheirChecksAndTheCurrentRowSelected) {
     EXPECT_EQ(shot(0, false), shot(1, false));
     EXPECT_NE(shot(0, false), shot(2, false)) << "the current row is not drawn selected";
     EXPECT_NE(shot(0, false), shot(3, false)) << "row 3's text is not drawn";
-    // The selected row's text stands on the highlight.
+    // The selected row's text stands on the highlight while the list has the
+    // focus, on a grey bar while it has not.
     const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
-    auto highlighted = [&](const QImage& img) {
+    const QColor grey(200, 200, 200);
+    auto pixelsOf = [](const QImage& img, const QColor& c) {
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {
                 const QColor px = img.pixelColor(x, y);
-                n += std::abs(px.red() - highlight.red()) + std::abs(px.green() - highlight.green()) +
-                         std::abs(px.blue() - highlight.blue()) < 60;
+                n += std::abs(px.red() - c.red()) + std::abs(px.green() - c.green()) + std::abs(px.blue() - c.blue()) < 60;
             }
         return n;
     };
+    box->clearFocus();
+    settle();
+    ASSERT_FALSE(box->hasFocus());
+    const QImage unfocused = shot(2, false);
+    EXPECT_GT(pixelsOf(unfocused, grey), box->rowHeight() * 20) << "no grey bar behind the selected row without focus";
+    EXPECT_EQ(pixelsOf(unfocused, highlight), 0) << "a list without the focus shows its row as chosen";
+    QApplication::setActiveWindow(box->window());
+    box->setFocus();
+    settle();
+    ASSERT_TRUE(box->hasFocus());
     const QImage selectedFirst = shot(2, false);
-    EXPECT_GT(highlighted(selectedFirst), box->rowHeight() * 20) << "no highlight behind the selected row's text";
-    EXPECT_EQ(highlighted(shot(1, false)), 0);
+    EXPECT_GT(pixelsOf(selectedFirst, highlight), box->rowHeight() * 20) << "no highlight behind the selected row's text";
+    EXPECT_EQ(pixelsOf(shot(1, false), highlight), 0);
     SetCtrlIndex(panel, list, 3);
     settle();
     EXPECT_NE(shot(3, false), selectedFirst) << "the selected row's text is not drawn";
