@@ -69,10 +69,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest viewprog_xvfb_logger)";
         ViewProgram::SetUp();
-        sim = kolv::test::Peer::simulator(
-            {"--config", KOLV_SOURCE_DIR "/tools/demo/demo-meters.json", "--tcp", "0", "--freeze"});
-        ASSERT_TRUE(sim->ready()) << sim->error();
-        storeDemoSettings(sim->port(), GetParam().index);
+        startFrozenDemo(GetParam().index);
     }
     void Shot(int panel, const std::string& what) {
         QCoreApplication::processEvents();
@@ -82,7 +79,6 @@ protected:
             QString(KOLV_BINARY_DIR) +
             QString::fromStdString("/tests/viewprog/xvfb-logger-" + what + "-" + GetParam().name + ".png"));
     }
-    std::unique_ptr<kolv::test::Peer> sim;
 };
 
 TEST_P(XvfbLogger, WindowAfterAReadAndItsExtremesShowTheirTextsWhole) {

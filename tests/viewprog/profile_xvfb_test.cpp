@@ -39,10 +39,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("KOLVDESK_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run (ctest viewprog_xvfb_profile)";
         ViewProgram::SetUp();
-        sim = kolv::test::Peer::simulator(
-            {"--config", KOLV_SOURCE_DIR "/tools/demo/demo-meters.json", "--tcp", "0", "--freeze"});
-        ASSERT_TRUE(sim->ready()) << sim->error();
-        storeDemoSettings(sim->port(), GetParam().index);
+        startFrozenDemo(GetParam().index);
     }
     void TearDown() override { CloseTCPConnection(AllTCPSlots); }
     // Ticks the first `channels` boxes, drags the reading cursor from noon
@@ -69,7 +66,6 @@ protected:
         viewprog::SaveWindowShot(loadprof, "profile-" + logger + "-" + GetParam().name);
         ++shown;
     }
-    std::unique_ptr<kolv::test::Peer> sim;
     int shown = 0;
 };
 

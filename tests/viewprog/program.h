@@ -9,12 +9,14 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "runtime/qt/view.h"
 #include "runtime/ui/model.h"
 #include "tests/runtime/test_util.h"
 #include "tests/startup/program_fixture.h"
+#include "tests/support/peer.h"
 
 namespace viewprog {
 
@@ -34,6 +36,15 @@ protected:
     }
     // Output of a shell command.
     static std::string sh(const std::string& cmd) { return testutil::commandOutput(cmd); }
+    // The demonstration's meters with their values held still, and the
+    // demonstration's settings for them in the given language.
+    void startFrozenDemo(int language) {
+        demo = kolv::test::Peer::simulator(
+            {"--config", KOLV_SOURCE_DIR "/tools/demo/demo-meters.json", "--tcp", "0", "--freeze"});
+        ASSERT_TRUE(demo->ready()) << demo->error();
+        storeDemoSettings(demo->port(), language);
+    }
+    std::unique_ptr<kolv::test::Peer> demo;
 };
 
 }  // namespace viewprog
