@@ -426,9 +426,14 @@ TEST_F(FaultLine, RetriesOnTheRealPort) {
         DevStatus = 0;
         EXPECT_EQ(Read(Lese, ReadDevStatus, 1), c.result);
         EXPECT_EQ(DevStatus, c.result ? 400 : 0);
-        EXPECT_EQ(sim->command("requests"), std::to_string(c.requests));
+        // The peer counts a request when it reads it; a retry sent while it was
+        // still answering late may wait in the line a moment after Read returns.
+        const std::string want = std::to_string(c.requests);
+        for (int i = 0; i < 150 && sim->command("requests") != want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a stray reply lands, an extra request shows
+        EXPECT_EQ(sim->command("requests"), want);
         EXPECT_EQ(kolv::test::messageLog(), c.messages);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let a stray reply land before the next case
     }
 }
 
