@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -24,6 +25,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMinRepeat = 0.001;        // a timer left at interval 0 ticks at most every 1 ms
 constexpr double kBriefWait = 0.002;        // ProcessSystemEvents' wait for the next event
 constexpr double kFakeFdPoll = 0.001;       // real time a fake-clock wait gives watched fds
+constexpr double kFdBusyLook = 1.0;         // real time fds may keep the loop busy before the idle hook looks
 
 struct Watch {
     int fd;
@@ -399,7 +401,8 @@ enum class Pumped {
                 // that follows hands Qt's events over and ends at once on a readable fd)
 };
 
-bool stepOnce(Pumped pumped = Pumped::Ask) {
+// byFds: set when the step was the watchers of readable fds.
+bool stepOnce(Pumped pumped = Pumped::Ask, bool* byFds = nullptr) {
     auto& s = st();
     // Back in the loop: what changed is painted, once; while the program
     // waits for a reply, within the interim paint interval.
@@ -427,7 +430,13 @@ bool stepOnce(Pumped pumped = Pumped::Ask) {
     // that ended before this step): what it saw readable needs no second look.
     std::vector<int> seen;
     const bool known = ls().pump && ls().pump->seenReadable(seen);
-    return dispatchFds(known ? &seen : nullptr);
+    const bool any = dispatchFds(known ? &seen : nullptr);
+    if (byFds) *byFds = any;
+    return any;
+}
+
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Blocks until `until` (monotonic), the next timer, input or a readable fd.
@@ -467,11 +476,29 @@ bool runLoop(double until, const std::function<bool()>& stop) {
     // nothing else is due, the wait that follows hands over Qt's events and
     // ends at once on a readable fd. (A loop started right after a request
     // was sent saves a look that could not find its reply yet.)
+    // A watched fd readable at every step (a peer that floods) keeps the loop
+    // from ever coming to a point where it would block, where the idle hook
+    // (the test driver, in the user's place) acts. The real view hands the
+    // user's input over at every step; the hook gets its look once fds alone
+    // have kept the loop busy for kFdBusyLook real seconds.
+    double fdBusySince = -1.0;
     for (Pumped pumped = Pumped::NotAsked;;) {
         if (stop && stop()) return true;
         const bool first = pumped == Pumped::NotAsked;
-        bool did = stepOnce(pumped);
+        bool byFds = false;
+        bool did = stepOnce(pumped, &byFds);
         pumped = Pumped::Ask;
+        if (!did) {
+            fdBusySince = -1.0;
+        } else if (byFds && ls().idleHook) {
+            const double now = realSeconds();
+            if (fdBusySince < 0) {
+                fdBusySince = now;
+            } else if (now - fdBusySince >= kFdBusyLook) {
+                fdBusySince = now;
+                ls().idleHook(0.0);
+            }
+        }
         if (stop && stop()) return true;
         if (rt::clock().monotonic() >= until) {
             // Out of time after the first step: the fds still get their look.

@@ -77,8 +77,11 @@ void closeWatchedFd(int fd);
 
 // Called when the loop is about to block for waitSeconds (infinity when no
 // timer, fd or deadline can wake it); returns true when it did something
-// (posted input, ...), so the loop looks again before blocking. The test
-// driver installs one to play its script. nullptr removes it.
+// (posted input, ...), so the loop looks again before blocking. While
+// readable fds alone keep the loop from ever blocking (a peer that floods),
+// it is also called (waitSeconds 0) once a second of real time, as the
+// user's input reaches a real view at every step. The test driver installs
+// one to play its script. nullptr removes it.
 void setIdleHook(std::function<bool(double waitSeconds)> hook);
 
 // True while any loop (RunUserInterface, ProcessSystemEvents, GetUserEvent,

@@ -125,7 +125,8 @@ public:
     void advance(double seconds);
 
     // ---- answers for waits inside callbacks -------------------------------------
-    // Runs step at the next point where the loop would block and ready() holds.
+    // Runs step at the next point where the loop would block and ready() holds
+    // (while readable fds keep the loop from ever blocking: within a second).
     void then(std::function<void()> step, std::function<bool()> ready = nullptr);
     // When a popup is up: commits ctrl of the top popup (with a value when given).
     void answerPopup(int ctrl);

@@ -703,6 +703,38 @@ TEST_F(Loop, EnterAndEscapeOperateThePopupsButtons) {
     }
 }
 
+// A watched fd readable at every step (a peer that floods) never lets the
+// loop come to a point where it would block: the user's answer to the popup
+// the program waits on comes all the same, within about a second.
+TEST_F(Loop, AnFdThatStaysReadableCannotHoldOffTheUsersAnswer) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    int reads = 0;
+    const int id = rt::watchFd(fds[0], [&] {
+        char c;
+        if (::read(fds[0], &c, 1) == 1) ++reads;
+        if (since() < 10.0) EXPECT_EQ(::write(fds[1], "x", 1), 1);  // the flood, for ten seconds
+    });
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    const int p = NewPanel(0, "p", 0, 0, 100, 100);
+    const int ok = NewCtrl(p, CTRL_COMMAND_BUTTON, "OK", 0, 0);
+    InstallPopup(p);
+    // The user answers once the flood is on.
+    ui.then([&] { ui.commit(p, ok); }, [&] { return reads > 100; });
+    int panel = 0, ctrl = 0;
+    GetUserEvent(1, &panel, &ctrl);
+    const double took = since();
+    EXPECT_EQ(ctrl, ok);
+    EXPECT_LT(took, 5.0) << "the answer waited for the fd to fall quiet";
+    RemovePopup(0);
+    DiscardPanel(p);
+    rt::unwatchFd(id);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST_F(Loop, AWaitNobodyCanAnswerFailsLoudly) {
     int p = NewPanel(0, "p", 0, 0, 10, 10);
     InstallPopup(p);
