@@ -81,6 +81,17 @@ Collector collector;
 
 void disarm() { collector = Collector{}; }
 
+// A request written ahead of the exchange that takes it up (SendTCPRequestAhead):
+// its frame as sent, so that only the same request can take it up.
+struct Ahead {
+    bool valid = false;
+    int slot = -1;
+    int sndLen = 0, recLen = 0;
+    double sentAt = 0.0;
+    unsigned char frame[LinkBufferSize];
+};
+Ahead ahead;
+
 // Reads and drops whatever is there now, at most DrainBytes or DrainSeconds
 // at a time: a peer that sends without end cannot hold the program here (the
 // rest comes with the next data-ready event). False when the peer has closed
@@ -155,7 +166,7 @@ void receive(unsigned handle, int s) {
 }  // namespace
 
 bool TCPReplyAwaited() {
-    if (!collector.armed) return false;
+    if (!collector.armed || ahead.valid) return false;
     const double wait = std::max(TCPReplyTimeout, RecTimeout / 1000.0);
     return Timer() - collector.sentAt < wait;
 }
@@ -236,6 +247,7 @@ int CloseTCPConnection(int slot) {
     const int last = slot == AllTCPSlots ? NumTCPSlots - 1 : slot;
     if (first < 0 || last >= NumTCPSlots) return 1;
     for (int s = first; s <= last; ++s) {
+        if (ahead.valid && ahead.slot == s) ahead.valid = false;
         if (TCP_Connection[s] != 1) continue;
         DisconnectFromTCPServer(TCP_Handle[s]);
         TCP_Connection[s] = 0;
@@ -266,9 +278,39 @@ void DecodeTCPProtocol() {
 
 namespace {
 
+// Drops a request written ahead that nobody took up: its connection is
+// closed, so its reply (whenever it comes) cannot pass for another request's
+// (every frame carries transaction 0).
+void dropAhead() {
+    if (!ahead.valid) return;
+    const int slot = ahead.slot;
+    ahead.valid = false;
+    CloseTCPConnection(slot);
+}
+
+// Takes up the request written ahead when it is exactly the one in
+// SendBuffer, on the selected slot's connection, and its reply is still
+// awaited or already judged; the time it was sent into *sentAt. Any other
+// request drops it.
+bool takeAhead(double* sentAt) {
+    if (!ahead.valid) return false;
+    const int slot = selectedSlot();
+    const bool same = slot == ahead.slot && TCP_Connection[slot] == 1 && SndLen == ahead.sndLen &&
+                      RecLen == ahead.recLen && std::memcmp(SendBuffer, ahead.frame, SndLen) == 0;
+    const bool live = (collector.armed && collector.slot == slot) || DataAvailable != ReplyPending;
+    if (!same || !live) {
+        dropAhead();
+        return false;
+    }
+    ahead.valid = false;
+    *sentAt = ahead.sentAt;
+    return true;
+}
+
 // SendTCPRequest; drained: the caller has just dropped the connection's
 // stale input itself.
 int sendRequest(int showErrors, bool drained) {
+    dropAhead();
     const int slot = selectedSlot();
     int n = TCP_ERR_INVALID_HANDLE;
     disarm();
@@ -290,6 +332,31 @@ int sendRequest(int showErrors, bool drained) {
 
 int SendTCPRequest(int showErrors) { return sendRequest(showErrors, false); }
 
+int SendTCPRequestAhead() {
+    if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize || RecLen < 0 || RecLen > LinkBufferSize) return 0;
+    const int slot = selectedSlot();
+    if (slot < 0 || TCP_Connection[slot] != 1) return 0;
+    if (!drainInput(TCP_Handle[slot])) {  // closed by the peer: the exchange connects anew
+        CloseTCPConnection(slot);
+        return 0;
+    }
+    DataAvailable = ReplyPending;
+    const int n = sendRequest(0, true);
+    if (n != SndLen) {
+        // Part of a frame on the wire: the exchange starts on a new connection.
+        if (n >= 1) CloseTCPConnection(slot);
+        disarm();
+        return 0;
+    }
+    ahead.valid = true;
+    ahead.slot = slot;
+    ahead.sndLen = SndLen;
+    ahead.recLen = RecLen;
+    ahead.sentAt = collector.sentAt;
+    std::memcpy(ahead.frame, SendBuffer, static_cast<std::size_t>(SndLen));
+    return 1;
+}
+
 void StopTCPWait() { disarm(); }
 
 void CancelTCPRequest() { cancelRequested = true; }
@@ -297,25 +364,31 @@ void CancelTCPRequest() { cancelRequested = true; }
 int TCPDataTransmission(int showErrors, int noReply) {
     if (SndLen < MbapHeader + 2 || SndLen > LinkBufferSize || RecLen < 0 || RecLen > LinkBufferSize) return 0;
     cancelRequested = false;
+    double sentAhead = 0.0;
+    bool sent = takeAhead(&sentAhead);  // the first send done already
     for (int invalid = 0;;) {
-        if (!connectForRequest(showErrors)) return 0;  // nothing is written
-        // Stale input (the rest of an earlier reply) must not pass for this
-        // request's reply; a close the loop has not delivered yet shows here
-        // too: connect anew before sending (a new connection holds nothing).
-        const int slot = selectedSlot();
-        if (!drainInput(TCP_Handle[slot])) {
-            CloseTCPConnection(slot);
-            if (!connectForRequest(showErrors)) return 0;
-        }
+        double start = sentAhead;
+        if (!sent) {
+            if (!connectForRequest(showErrors)) return 0;  // nothing is written
+            // Stale input (the rest of an earlier reply) must not pass for this
+            // request's reply; a close the loop has not delivered yet shows here
+            // too: connect anew before sending (a new connection holds nothing).
+            const int slot = selectedSlot();
+            if (!drainInput(TCP_Handle[slot])) {
+                CloseTCPConnection(slot);
+                if (!connectForRequest(showErrors)) return 0;
+            }
 
-        DataAvailable = ReplyPending;
-        const int n = sendRequest(showErrors, true);
-        const double start = Timer();
-        if (n != SndLen) {
-            if (n >= 1 && showErrors) show(ErrTcpWrite);  // short write (none: shown by SendTCPRequest)
-            CloseTCPConnection(AllTCPSlots);
-            return 0;
+            DataAvailable = ReplyPending;
+            const int n = sendRequest(showErrors, true);
+            start = Timer();
+            if (n != SndLen) {
+                if (n >= 1 && showErrors) show(ErrTcpWrite);  // short write (none: shown by SendTCPRequest)
+                CloseTCPConnection(AllTCPSlots);
+                return 0;
+            }
         }
+        sent = false;
         if (noReply) {
             disarm();
             TCPOutageShown = false;
@@ -362,6 +435,7 @@ int ClientTCPCB(unsigned handle, int event, int /*error*/, void* /*callbackData*
     switch (event) {
         case TCP_DISCONNECT:
             TCP_Connection[s] = 0;
+            if (ahead.slot == s) ahead.valid = false;
             DataAvailable = ReplyDisconnected;
             if (collector.slot == s) disarm();
             DisconnectFromTCPServer(handle);  // frees the handle whatever the mode

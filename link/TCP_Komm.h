@@ -74,10 +74,19 @@ void DecodeTCPProtocol();
 // a negative error (nothing is written when the slot is not connected);
 // below 1 with showErrors set: Error (8,13).
 int SendTCPRequest(int showErrors);
+// Writes the request prepared in SendBuffer (Modbus/TCP frame) now, ahead of
+// the TCPDataTransmission that will take it up, so that the reply is on its
+// way while the caller works; no message. The next TCPDataTransmission of
+// exactly this request waits for that reply instead of sending; any other
+// request first closes the connection (the dropped request's reply cannot
+// pass for its own). 1 when written; 0 when the selected slot is not
+// connected or the write failed (nothing stays pending).
+int SendTCPRequestAhead();
 // True while a request written by SendTCPRequest still awaits its verdict
 // (for at most 2.0 s, or RecTimeout when that is longer). Read and Write
 // start nothing meanwhile, so a callback running during the wait of the
-// search behind a gateway cannot overwrite the probe.
+// search behind a gateway cannot overwrite the probe. A request written ahead
+// does not count until its exchange takes it up.
 bool TCPReplyAwaited();
 // Stops waiting for the reply to the request SendTCPRequest wrote: a reply
 // that arrives later is read and dropped, not judged.

@@ -338,6 +338,14 @@ int Read(DeviceConfig& record, int telegram, int showErrors) {
     return DecodeReadData(record, telegram, RecBuffer + 3, byteCount);
 }
 
+int SendReadAhead(const DeviceConfig& record, int telegram) {
+    if (!networkLink() || RequestPending()) return 0;
+    if (telegram < 0 || telegram >= NumReadTelegrams || ReadRows[telegram].decoding == None) return 0;
+    if (!MakeProtocol(KindRead, record, telegram, 0, 0)) return 0;
+    MakeTCPProtocol();
+    return SendTCPRequestAhead();
+}
+
 int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcast) {
     if (RequestPending()) return 0;
     if (telegram < 0 || telegram >= NumWriteTelegrams) return 0;

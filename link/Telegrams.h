@@ -104,6 +104,12 @@ extern uint16_t ResetMeter;
 // 8, 16, 17, 34, 35). 1 when the reply arrived and was decoded, else 0 and
 // nothing changed.
 int Read(DeviceConfig& record, int telegram, int showErrors);
+// On a network link, sends the request of Read(record, telegram) now, so
+// that its reply is on its way while the caller works on; the next Read of
+// the same request takes it up (the same request on the wire, once), and any
+// other request drops it. 1 when sent; 0 (nothing pending) on a serial link,
+// while another request is pending, or when the connection is not open.
+int SendReadAhead(const DeviceConfig& record, int telegram);
 // Sends a telegram built from the data model (the record supplies 3, 4, 8,
 // 10, 11). 1 when acknowledged (with broadcast: when sent).
 int Write(const DeviceConfig& record, int telegram, int showErrors, int broadcast);

@@ -46,6 +46,19 @@ bool IsBreak(int f, int n) {
     return false;
 }
 
+// The request of the block after this one (regs registers) goes out before
+// this block's records are listed, so the meter's answer is on its way
+// meanwhile; the block loop's next read takes it up. The same requests, in
+// the same order, as one read after the other.
+void SendNextBlockAhead(int regs) {
+    const uint16_t start = BlockStart(), count = BlockRegs();
+    BlockStart() = static_cast<uint16_t>(start - regs);
+    BlockRegs() = static_cast<uint16_t>(regs);
+    SendReadAhead(Lese, ReadLogBlock);
+    BlockStart() = start;
+    BlockRegs() = count;
+}
+
 }  // namespace
 
 void CmReadLoggerData(int, int, void*, int) {
@@ -138,6 +151,7 @@ void CmReadLoggerData(int, int, void*, int) {
             SetCtrlAttribute(p, LogStatusTimer, ATTR_ENABLED, timerWas);
             return;
         }
+        if (r > B) SendNextBlockAhead(static_cast<int>(r - B > B ? B : r - B));
         // 10.3
         TransferWindow(2, static_cast<double>(100 - r * 100 / total), 0.0);
         // 10.4 The records of the block, newest first.

@@ -56,12 +56,11 @@ constexpr double StatusLedWait = 0.1;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// The requests of a read: two status reads, then the blocks from the top down.
+// The requests of a read: the status read, then the blocks from the top down.
 double plainFullRead(const Peer& sim, int values, int n) {
     const int fd = plainConnect(sim.host(), sim.port());
     if (fd < 0) return -1;
     const auto t0 = Clock::now();
-    plainRead(fd, 949, 12);
     plainRead(fd, 949, 12);
     const int B = LogBlockRegs(n);
     int start = 2 * values + 999;
@@ -92,22 +91,22 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     InitLogger();
     ProcessSystemEvents();
     const int n = Dev.NumChannels;
-    sim.clearLog();
     // Alternate the two, so a drift of the simulator counts for both.
     constexpr int Rounds = 3;
     double link = 0, plain = 0;
-    int rows = 0;
+    int rows = 0, requests = 0;
     for (int r = 0; r < Rounds; ++r) {
+        sim.clearLog();
         const auto t0 = Clock::now();
         CmReadLoggerData(menuHandle, LogMenuRead, nullptr, 0);
         ProcessSystemEvents();
         link += since(t0);
         GetNumListItems(logdisp, LogRecordList, &rows);
+        for (const auto& q : sim.requests()) requests += q.fc == 3 ? 1 : 0;
         plain += plainFullRead(sim, LogCapacity(n) < seed * n ? LogCapacity(n) : seed * n, n);
     }
-    int requests = 0;
-    for (const auto& q : sim.requests()) requests += q.fc == 3 ? 1 : 0;
-    std::printf("%s (%d channels, %d records listed, %d requests a read):\n", what, n, rows, requests / Rounds);
+    std::printf("%s (%d channels, %d records listed, %d requests a read on each side):\n", what, n, rows,
+                requests / Rounds);
     std::printf("  read into the list:   %.3f s\n", link / Rounds);
     std::printf("  plain socket client:  %.3f s\n", plain / Rounds);
     std::printf("  ratio read / plain:   %.3f\n", link / plain);

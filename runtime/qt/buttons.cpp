@@ -1,6 +1,7 @@
 // Binary switches, check boxes, radio buttons, command buttons and LEDs.
 
 #include <QCheckBox>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -112,13 +113,30 @@ void showDefaultButton(PanelWidget* pw) {
         if (v.kind == Kind::CommandButton && v.body) static_cast<QPushButton*>(v.body.data())->setDefault(id == enter);
 }
 
+namespace {
+// The picture of a picture button, read from its file once: a button is
+// updated at every change of it (dimmed, label), the toolbar's often, and
+// the same icon keeps the dimmed form the style made of it. A file that
+// cannot be read gives the null icon (the button then shows its label).
+QIcon buttonPicture(const std::string& file) {
+    static QHash<QString, QIcon> loaded;
+    const QString path = QString::fromStdString(file);
+    auto it = loaded.find(path);
+    if (it == loaded.end()) {
+        QPixmap px;
+        px.load(path);
+        it = loaded.insert(path, px.isNull() ? QIcon() : QIcon(px));
+    }
+    return *it;
+}
+}  // namespace
+
 void updateCommandButton(PanelWidget* pw, const Control& c, QWidget* w) {
     auto* b = static_cast<QPushButton*>(w);
-    QPixmap px;
-    if (!c.images.empty()) px.load(QString::fromStdString(c.images.front()));
-    if (!px.isNull()) {
+    const QIcon picture = c.images.empty() ? QIcon() : buttonPicture(c.images.front());
+    if (!picture.isNull()) {
         // A picture button (the toolbar's): the picture, the label as its tip.
-        b->setIcon(QIcon(px));
+        if (b->icon().cacheKey() != picture.cacheKey()) b->setIcon(picture);
         b->setIconSize(QSize(std::max(8, c.width - 6), std::max(8, c.height - 6)));
         b->setText(QString());
         b->setToolTip(qs(c.label));

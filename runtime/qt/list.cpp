@@ -4,6 +4,7 @@
 
 #include "runtime/qt/list.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -354,11 +355,53 @@ void ListBox::keyPressEvent(QKeyEvent* e) {
         h->setValue(h->value() + (e->key() == Qt::Key_Left ? -h->singleStep() : h->singleStep()));
         return;
     }
-    default:
-        e->ignore();   // the panel's keys
+    default: {
+        // A character typed (with Shift at most) looks for a line; Enter,
+        // Escape, the function keys and the shortcuts go on to the panel.
+        const QString typed = e->text();
+        const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!plain || typed.isEmpty() || !typed.front().isPrint()) {
+            e->ignore();
+            return;
+        }
+        if (const int row = findTyped(typed, from); row >= 0) choose(row);
         return;
     }
+    }
     if (n > 0) choose(std::clamp(to, 0, n - 1));
+}
+
+// The characters typed within the keyboard's input interval of each other
+// make one text, looked for from the current line on (the first of them
+// from the line after it); the same character typed again goes on to the
+// next line that starts with it. A line starts where its blanks end (the
+// logger's columns are right-aligned), letters in either case. The search
+// goes round past the last line; -1 when no line starts so.
+int ListBox::findTyped(const QString& typed, int from) {
+    const bool fresh = !typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval();
+    typedAt_.start();
+    if (fresh) typed_.clear();
+    // The space bar alone ticks nothing and chooses nothing (the check marks
+    // are the program's): a blank only goes on with a text under way.
+    if (typed_.isEmpty() && typed.trimmed().isEmpty()) return -1;
+    typed_ += typed;
+    const bool sameKey = typed_.count(typed_.front()) == typed_.size();
+    const QString want = sameKey ? typed_.left(1) : typed_;
+    const Control* c = control();
+    const int n = c ? static_cast<int>(c->items.size()) : 0;
+    if (n == 0) return -1;
+    int start = from < 0 ? 0 : from;
+    if (from >= 0 && (fresh || sameKey)) start = (from + 1) % n;
+    const std::size_t wantChars = static_cast<std::size_t>(want.size());
+    for (int k = 0; k < n; ++k) {
+        const int row = (start + k) % n;
+        const std::string& label = c->items[static_cast<std::size_t>(row)].label;
+        const std::size_t first = std::min(label.find_first_not_of(' '), label.size());
+        // One byte is one character of the model's code page: the head of
+        // the line is as long as the text looked for.
+        if (qs(label.substr(first, wantChars)).compare(want, Qt::CaseInsensitive) == 0) return row;
+    }
+    return -1;
 }
 
 }  // namespace rt::qt

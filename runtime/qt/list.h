@@ -13,10 +13,13 @@
 //
 // Clicking a row and the keys Up, Down, Page Up, Page Down, Home and End
 // choose a row: the model gets a value-changed input with its index (the row
-// shown selected follows when the model has taken it). Left and Right scroll
-// across; every other key goes on to the panel.
+// shown selected follows when the model has taken it). Typing characters
+// chooses the next line that starts with them, as in any list. Left and
+// Right scroll across; every other key (Enter, Escape, shortcuts) goes on to
+// the panel.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QStyleOptionViewItem>
 #include <QString>
 
@@ -69,6 +72,7 @@ private:
     void repaintRows(int first, int last);   // those of the rows that are on the screen
     void scrollTo(int row);        // the row in view, the least scrolling that does it
     void choose(int row);          // the user's choice, for the model
+    int findTyped(const QString& typed, int from);   // the line typed characters lead to (-1: none)
 
     int panel_, ctrl_;
     int rows_ = 0;                 // the model's rows as last shown
@@ -98,6 +102,8 @@ private:
     int pressed_ = -1;             // the row a mouse button went down on
     int chosen_ = -1;              // the row the user chose last
     int chosenFrom_ = -1;          // the model's index when it was chosen
+    QString typed_;                // the characters typed in a row, looked for
+    QElapsedTimer typedAt_;        // since the last of them
 };
 
 }  // namespace rt::qt

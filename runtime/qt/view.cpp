@@ -129,9 +129,14 @@ void PanelWidget::changeEvent(QEvent* e) {
 void PanelWidget::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);
     const Panel* p = rt::ui::panel(handle_);
-    if (!p || asWindow || p->frame <= 0) return;
+    if (!p) return;
+    // A popup that the window system shows without a frame (no window
+    // manager runs) draws its own edge: else it runs into the window under
+    // it, whose texts just above it look like its own top rows.
+    const bool bare = asWindow && windowType() == Qt::Dialog && frameGeometry() == geometry();
+    if (!bare && (asWindow || p->frame <= 0)) return;
     QPainter g(this);
-    g.setPen(QPen(palette().color(QPalette::Dark), std::min(p->frame, 4)));
+    g.setPen(QPen(palette().color(bare ? QPalette::Shadow : QPalette::Dark), bare ? 1 : std::min(p->frame, 4)));
     g.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

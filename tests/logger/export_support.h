@@ -63,10 +63,15 @@ public:
         path.emplace("PATH", (bin.path() + ":/usr/bin:/bin").c_str());
     }
     void Remove() { path.emplace("PATH", "/nonexistent"); }
-    // What the opener got, once it has run (it runs on its own).
+    // What the opener got, once it has run (it runs on its own): the file
+    // exists as soon as its shell opens it, the line follows.
     std::string Opened(bool expectRun = true) {
-        for (int i = 0; expectRun && i < 500 && !std::filesystem::exists(bin.file("opened")); ++i) usleep(10000);
-        return testutil::readAll(bin.file("opened"));
+        std::string got = testutil::readAll(bin.file("opened"));
+        for (int i = 0; expectRun && i < 3000 && (got.empty() || got.back() != '\n'); ++i) {
+            usleep(10000);
+            got = testutil::readAll(bin.file("opened"));
+        }
+        return got;
     }
 
 private:

@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "link/TCP_Komm.h"
 #include "link/Telegrams.h"
 #include "measure/Scaling.h"
 #include "tests/logger/logger_fixture.h"
 #include "tests/support/messages.h"
+#include "tests/support/tcp_hosts.h"
 
 namespace logger_test {
 
@@ -235,6 +238,56 @@ TEST_F(LoggerTest, BreakOnTheSecondChannelAndALeftoverValue) {
     EXPECT_TRUE(ui.ctrlVisible(logdisp, LogNotExact));
     ui.changeIndex(logdisp, LogRecordList, 9);
     EXPECT_TRUE(ui.ctrlVisible(logdisp, LogNotExact));
+}
+
+// Behind a gateway the next block's request goes out while the last block
+// is listed: the meter sees the same requests in the same order as on the
+// bus, and the list and the temporary file come out the same.
+TEST_F(LoggerTest, AReadThroughAGatewayMakesTheSameRequestsAndFile) {
+    auto gateway = kolv::test::Peer::simulator({"--tcp", "0", "--unit", "5", "--model", "extended", "--network", "4"});
+    ASSERT_TRUE(gateway->ready()) << gateway->error();
+    auto readThe = [&](bool viaGateway) {
+        // 14 channels, 103 records: 25 blocks of 112 registers and one of 84;
+        // the record of values 500 and 501 is marked.
+        Setup(0x7C00 | 0x200, 15, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0x1FF);
+        Seed(103);
+        ASSERT_TRUE(sim->setRegisters(5, 950, {0x200, 1442, 1000 + 2 * 500, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        if (viaGateway) {
+            CloseInterface();
+            CommType = LinkGateway;
+            GatewayIndex = 0;
+            TCPPort = sim->port();
+            TCPDevAddr = 5;
+            kolv::test::SetGatewayHost(0, sim->host());
+        } else {
+            OpenWindow();
+        }
+        ReadLogger();
+    };
+    std::vector<std::pair<int, int>> blocks[2];
+    std::vector<std::string> rows[2];
+    std::string file[2];
+    for (int via = 0; via < 2; ++via) {
+        SCOPED_TRACE(via ? "gateway" : "bus");
+        if (via) std::swap(sim, gateway);
+        readThe(via == 1);
+        for (const auto& b : BlockReads()) blocks[via].emplace_back(b.reg, b.count);
+        if (via) std::swap(sim, gateway);
+        rows[via] = Rows();
+        file[via] = ReadAll(TempFile());
+        for (const auto& m : kolv::test::messageLog()) EXPECT_NE(m.function, "Error") << m;
+    }
+    CloseTCPConnection(AllTCPSlots);
+    std::set<std::string> connections;
+    for (const auto& e : nlohmann::json::parse(gateway->requestLog())) connections.insert(e["peer"].get<std::string>());
+    EXPECT_EQ(connections.size(), 1u) << "no request sent ahead was dropped";
+    ASSERT_EQ(blocks[0].size(), 26u);
+    EXPECT_EQ(blocks[0].back(), std::make_pair(1000, 84));
+    EXPECT_EQ(blocks[1], blocks[0]);
+    ASSERT_EQ(rows[0].size(), 103u);
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_EQ(file[1], file[0]);
+    EXPECT_NE(file[0].find("\r\n--\t"), std::string::npos) << "the marked record";
 }
 
 TEST_F(LoggerTest, ValueTextsAndExtremesOfARead) {

@@ -25,6 +25,7 @@ Usage: check_seams.py SOURCE_DIR BUILD_DIR (BUILD_DIR holds compile_commands.jso
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 
@@ -48,10 +49,8 @@ def weak_symbols(src):
 
 
 def foreign_program_sources(src, build):
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        commands = json.load(f)
     found = []
-    for c in commands:
+    for c in compile_commands(build):
         path = os.path.realpath(os.path.join(c["directory"], c["file"]))
         rel = os.path.relpath(path, os.path.realpath(src))
         if rel.split(os.sep)[0] not in PROGRAM_FOLDERS or rel == os.path.join("app", "main.cpp"):
@@ -96,18 +95,36 @@ def defined_symbols(objects):
     return found
 
 
+def compile_commands(build):
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def built_objects(build):
+    """The object files the current build produces, as compile_commands.json
+    names them: objects of sources since deleted, left in an old build
+    folder, are no part of any target and are not looked at."""
+    objects = []
+    for c in compile_commands(build):
+        output = c.get("output")
+        if not output:
+            args = c.get("arguments") or shlex.split(c.get("command", ""))
+            output = args[args.index("-o") + 1] if "-o" in args[:-1] else None
+        if output:
+            objects.append(os.path.normpath(os.path.join(c["directory"], output)))
+    return objects
+
+
 def object_files(build):
     program, others = [], []
-    for root, dirs, files in os.walk(build):
-        for name in files:
-            if not name.endswith(".o"):
-                continue
-            path = os.path.join(root, name)
-            parts = os.path.relpath(path, build).split(os.sep)
-            if "kolvprog.dir" in parts:
-                program.append(path)
-            elif parts[0] in ("tests", "bench", "fuzz"):
-                others.append(path)
+    for path in built_objects(build):
+        if not path.endswith(".o") or not os.path.isfile(path):
+            continue
+        parts = os.path.relpath(path, build).split(os.sep)
+        if "kolvprog.dir" in parts:
+            program.append(path)
+        elif parts[0] in ("tests", "bench", "fuzz"):
+            others.append(path)
     return program, others
 
 

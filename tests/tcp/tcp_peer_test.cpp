@@ -346,6 +346,62 @@ TEST_F(TcpPeer, InputLeftFromAnEarlierReplyIsDrainedBeforeTheNextRequest) {
     EXPECT_EQ(peer->command("requests", &ok), "5") << "no re-send caused by a stray frame";
 }
 
+// A block request sent ahead (the logger sends the next block's request
+// before it lists the last one): the Read of that block takes it up without
+// a second send, and its reply is judged as that Read's own.
+TEST_F(TcpPeer, ARequestSentAheadIsTakenUpByItsRead) {
+    struct Case {
+        const char* fault;
+        int result;
+        std::vector<kolv::test::MessageCall> shown;
+    };
+    for (const Case& c : {Case{"normal", 1, {}}, Case{"exception code=0x0B", 0, errors({{10, 2}})}}) {
+        SCOPED_TRACE(c.fault);
+        start({});
+        ASSERT_EQ(Read(Lese, ReadLogStatus, 1), 1);  // the connection is open
+        ASSERT_TRUE(fault(c.fault));
+        Log[14] = 999;
+        Log[13] = 20;
+        std::memset(LoggerData, 0, sizeof LoggerData);
+        ASSERT_EQ(SendReadAhead(Lese, ReadLogBlock), 1);
+        EXPECT_FALSE(RequestPending()) << "nobody waits for it yet";
+        EXPECT_EQ(Read(Lese, ReadLogBlock, 1), c.result);
+        EXPECT_EQ(received().size(), 2u) << "the block was asked for once";
+        EXPECT_EQ(connections(), 1u);
+        EXPECT_EQ(kolv::test::messageLog(), c.shown);
+        if (c.result) {
+            float v;
+            std::memcpy(&v, LoggerData, 4);
+            EXPECT_EQ(v, peerFloat(1000));
+        }
+        CloseTCPConnection(AllTCPSlots);
+        kolv::test::messageLog().clear();
+    }
+}
+
+// A request sent ahead that another one overtakes: its reply, however late,
+// must not pass for the other's (every frame carries transaction 0), so its
+// connection goes and the other request is sent on a new one.
+TEST_F(TcpPeer, ARequestSentAheadAndNotTakenUpCannotPassForTheNext) {
+    start({});
+    ASSERT_EQ(Read(Lese, ReadLogStatus, 1), 1);
+    ASSERT_TRUE(fault("late delay=0.3 count=1"));
+    Log[14] = 999;
+    Log[13] = 20;
+    ASSERT_EQ(SendReadAhead(Lese, ReadLogBlock), 1);
+    Log[14] = 1019;  // another block of the same length
+    ASSERT_EQ(Read(Lese, ReadLogBlock, 1), 1);
+    float v;
+    std::memcpy(&v, LoggerData, 4);
+    EXPECT_EQ(v, peerFloat(1020));
+    EXPECT_EQ(connections(), 2u);
+    EXPECT_TRUE(kolv::test::messageLog().empty());
+    // Nothing is sent ahead on a link without a connection.
+    CloseTCPConnection(AllTCPSlots);
+    EXPECT_EQ(SendReadAhead(Lese, ReadLogBlock), 0);
+    EXPECT_EQ(received().size(), 3u);
+}
+
 // The module link: a time-out shows (8,14). Its port is 502, so the peer
 // listens on 127.0.0.x:502 of its own (needs the right to bind port 502).
 TEST_F(TcpPeer, TheModuleLinkReportsItsTimeOutAs8_14) {

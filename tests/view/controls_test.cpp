@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "runtime/qt/list.h"
+#include "runtime/ui/model.h"
 #include "support.h"
 #include "tests/runtime/test_util.h"
 
@@ -365,6 +369,65 @@ TEST_F(Controls, ClickOnAHiddenOrDimmedControlDoesNothing) {
     QTest::mouseClick(widget<QPushButton>(btn), Qt::LeftButton);
     rt::dispatchPending();
     EXPECT_TRUE(gEvents.empty());
+}
+
+// A picture button (the toolbar's) shows its picture in every state as a
+// button given a fresh icon of its file shows it, and reads the file once:
+// changed on disk after it was first shown, the button keeps its picture
+// through dimming, a new label and back.
+TEST_F(Controls, APictureButtonShowsItsPictureInEachStateReadOnce) {
+    testutil::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("print.png"));
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    for (int i = 4; i < 16; ++i) picture.setPixelColor(i, i, QColor(20, 20, 220));
+    ASSERT_TRUE(picture.save(file));
+    int btn = add(CTRL_COMMAND_BUTTON, "Print", 10, 10);
+    SetCtrlAttribute(panel, btn, ATTR_WIDTH, 26);
+    SetCtrlAttribute(panel, btn, ATTR_HEIGHT, 26);
+    int bm = 0;
+    ASSERT_EQ(GetBitmapFromFile(file.toStdString().c_str(), &bm), 0);
+    AddTreeImage(panel, btn, bm);
+    DisplayPanel(panel);
+    auto show = [] {
+        rt::ui::flushView();
+        QCoreApplication::processEvents();
+    };
+    show();
+    auto* b = widget<QPushButton>(btn);
+    ASSERT_NE(b, nullptr);
+    // The button as it looked with a fresh icon of the file at each update.
+    QPushButton fresh(b->parentWidget());
+    fresh.setGeometry(b->geometry().translated(0, 40));
+    fresh.setAutoDefault(false);
+    fresh.setIcon(QIcon(QPixmap(file)));
+    fresh.setIconSize(b->iconSize());
+    fresh.show();
+    auto looks = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    fresh.setEnabled(true);
+    const QImage enabled = looks(&fresh);
+    fresh.setEnabled(false);
+    const QImage dimmed = looks(&fresh);
+    ASSERT_NE(enabled, dimmed);
+
+    EXPECT_EQ(looks(b), enabled);
+    QImage other(20, 20, QImage::Format_RGB32);
+    other.fill(QColor(30, 200, 30));
+    ASSERT_TRUE(other.save(file));
+    struct Step {
+        const char* what;
+        int dimmed;
+        const char* label;
+    };
+    for (const Step& s : {Step{"dimmed", 1, "Print"}, Step{"again", 0, "Print"}, Step{"a new label", 0, "Drucken"},
+                          Step{"dimmed with it", 1, "Drucken"}}) {
+        SCOPED_TRACE(s.what);
+        SetCtrlAttribute(panel, btn, ATTR_DIMMED, s.dimmed);
+        SetCtrlAttribute(panel, btn, ATTR_LABEL_TEXT, s.label);
+        show();
+        EXPECT_EQ(looks(b), s.dimmed ? dimmed : enabled);
+        EXPECT_EQ(b->toolTip(), s.label);
+    }
 }
 
 }  // namespace

@@ -308,6 +308,92 @@ TEST_F(Lists, ClicksAndKeysChooseARowThroughTheModel) {
     EXPECT_TRUE(gChosen.empty());
 }
 
+// Typing in a list chooses the next line that starts with what was typed,
+// as in any list: characters typed quickly after each other are one text,
+// the same one typed again steps on, the blanks a right-aligned column
+// starts with are passed over, letters in either case, round past the end.
+TEST_F(Lists, TypedCharactersChooseTheNextLineStartingWithThem) {
+    const char* lines[] = {"apple", "  banana", "Berry", "cherry", "elder", "blue", "\xC4pfel", "   230.5", "e x"};
+    for (const char* l : lines) InsertListItem(panel, list, -1, l, l);
+    for (int i : {2, 5}) CheckListItem(panel, list, i, 1);
+    settle();
+    const int interval = QApplication::keyboardInputInterval();
+    // A key event as the keyboard gives it: its key, its text, its modifiers.
+    auto send = [this](QString text, Qt::KeyboardModifiers mods = {}) {
+        const int k = text == " " ? Qt::Key_Space : text.isEmpty() ? Qt::Key_unknown : text.toUpper()[0].unicode();
+        QKeyEvent press(QEvent::KeyPress, k, mods, text), release(QEvent::KeyRelease, k, mods, text);
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    };
+    struct Case {
+        const char* what;
+        int from;
+        const char* typed;
+        bool apart;   // each character after the input interval
+        int want;     // the index chosen; -1: no event
+    };
+    const Case cases[] = {
+        {"a line after its blanks", 0, "b", false, 1},
+        {"the other case", 1, "b", false, 2},
+        {"the same key steps on", 0, "bbb", false, 5},
+        {"a text typed quickly", 0, "be", false, 2},
+        {"the same two apart", 0, "be", true, 4},
+        {"round past the end", 5, "c", false, 3},
+        {"from the line after the current one", 3, "c", false, -1},
+        {"eight-bit letters", 0, "\u00e4", false, 6},
+        {"digits of a column", 0, "23", false, 7},
+        {"no line starts so", 0, "x", false, -1},
+        {"a blank on its own", 0, " ", false, -1},
+        {"a blank in a text", 0, "e x", false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCtrlIndex(panel, list, c.from);
+        settle();
+        gChosen.clear();
+        bool first = true;
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            // A new search starts after the input interval: a short one
+            // passed before a character typed apart, a long one while the
+            // others are typed.
+            const bool apart = first || c.apart;
+            QApplication::setKeyboardInputInterval(apart ? 1 : 60000);
+            if (apart) QTest::qWait(5);
+            send(QString(ch));
+            settle();
+            first = false;
+        }
+        if (c.want < 0) {
+            EXPECT_TRUE(gChosen.empty()) << "chose " << gChosen.back().index;
+            EXPECT_EQ(box->shownRow(), c.from);
+        } else {
+            ASSERT_FALSE(gChosen.empty());
+            EXPECT_EQ(gChosen.back().event, EVENT_VAL_CHANGED);
+            EXPECT_EQ(gChosen.back().index, c.want);
+            EXPECT_EQ(box->shownRow(), c.want);
+        }
+    }
+    QApplication::setKeyboardInputInterval(interval);
+    // The check marks are the program's: no key ticks or clears one.
+    for (int i = 0; i < 9; ++i) {
+        int on = -1;
+        IsListItemChecked(panel, list, i, &on);
+        EXPECT_EQ(on, i == 2 || i == 5) << "line " << i;
+    }
+    // Keys with Ctrl, Enter and Escape are the panel's, and choose nothing.
+    InstallPanelCallback(panel, OnPanel, nullptr);
+    SetCtrlIndex(panel, list, 0);
+    settle();
+    gChosen.clear();
+    QTest::keyClick(box, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(gChosen.empty());
+    ASSERT_GE(gPanelKeys.size(), 2u);
+    EXPECT_EQ(std::vector<int>(gPanelKeys.end() - 2, gPanelKeys.end()), (std::vector<int>{VAL_ENTER_VKEY, VAL_ESC_VKEY}));
+}
+
 // Lines appended to several lists in turn (the module logger fills two at
 // once) each reach their own list, also past the first few lists.
 TEST_F(Lists, FillsOfSeveralListsInTurnEachReachTheirList) {

@@ -1,7 +1,8 @@
 // Under Xvfb (ctest viewprog_xvfb_logger): the device logger window after a
 // read of the demonstration meter and the popup of its extremes, as a
 // person sees them in each language: every label and text shown whole, none
-// lying on another, the record lines whole in their list. The screenshots
+// lying on another, the record lines whole in their list, the popup's edge
+// drawn over the window under it. The screenshots
 // are left as tests/viewprog/xvfb-logger-<what>-<language>.png.
 
 #include <QGuiApplication>
@@ -64,6 +65,27 @@ void ExpectTextsWholeAndApart(int panel, const std::string& where) {
                 << "\"";
 }
 
+// The popup on the screen: a window over the logger window with its edge
+// drawn all round (no window manager frames it under Xvfb), so the window
+// under it does not run into it, and inside that edge its own picture alone.
+void ExpectPopupOnScreen(int panel, const std::string& where) {
+    QCoreApplication::processEvents();
+    QWidget* w = rt::qt::panelWidget(panel);
+    ASSERT_TRUE(w && w->isWindow()) << where;
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(r).convertToFormat(QImage::Format_RGB32);
+    const QRgb edge = w->palette().color(QPalette::Shadow).rgb();
+    int off = 0;
+    for (int x = 0; x < screen.width(); ++x)
+        off += (screen.pixel(x, 0) != edge) + (screen.pixel(x, screen.height() - 1) != edge);
+    for (int y = 0; y < screen.height(); ++y)
+        off += (screen.pixel(0, y) != edge) + (screen.pixel(screen.width() - 1, y) != edge);
+    EXPECT_EQ(off, 0) << where << ": pixels of the popup's edge not drawn";
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(screen == own) << where << ": the screen shows something else inside the popup";
+}
+
 class XvfbLogger : public viewprog::ViewProgram, public ::testing::WithParamInterface<LoggerLanguage> {
 protected:
     void SetUp() override {
@@ -111,6 +133,7 @@ TEST_P(XvfbLogger, WindowAfterAReadAndItsExtremesShowTheirTextsWhole) {
         [&] {
             const int p = rt::ui::topPopup();
             ExpectTextsWholeAndApart(p, "extremes popup, " + lang);
+            ExpectPopupOnScreen(p, "extremes popup, " + lang);
             Shot(p, "extremes");
             popupChecked = true;
             ui.commit(p, 2);

@@ -140,7 +140,7 @@ def meter_settings(source):
     return out
 
 
-def main(argv=None):
+def main(argv=None, parent=None):
     args = build_parser().parse_args(argv)
     file_cfg = {}
     if args.config:
@@ -247,7 +247,7 @@ def main(argv=None):
         mod["sim"] = other
     try:
         return asyncio.run(run(sim, mode, host, port, int(settings.get("control_port", 0)), http_port, udp,
-                               modules))
+                               modules, parent))
     except KeyboardInterrupt:
         return 0
     except OSError as exc:
@@ -255,16 +255,15 @@ def main(argv=None):
         return 1
 
 
-async def watch_parent(sim):
+async def watch_parent(sim, parent):
     """A test that dies without stopping us leaves no simulator behind."""
-    parent = os.getppid()
     while os.getppid() == parent:
         await asyncio.sleep(0.5)
     print("kolvsim: parent process gone", file=sys.stderr, flush=True)
     sim.stopping.set()
 
 
-async def run(sim, mode, host, port, control_port, http_port=None, udp=None, modules=()):
+async def run(sim, mode, host, port, control_port, http_port=None, udp=None, modules=(), parent=None):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, sim.stopping.set)
@@ -286,7 +285,7 @@ async def run(sim, mode, host, port, control_port, http_port=None, udp=None, mod
         ready += " modules %d" % len(modules)
     ticker = asyncio.create_task(sim.ticker())
     others = [asyncio.create_task(mod["sim"].ticker()) for mod in list(modules)[1:]]
-    watcher = asyncio.create_task(watch_parent(sim))
+    watcher = asyncio.create_task(watch_parent(sim, os.getppid() if parent is None else parent))
     print(ready, flush=True)
     print("kolvsim: %s; meters %s" % (ready, ", ".join("%d (%s)" % (m.address, m.model) for m in sim.meters)),
           file=sys.stderr, flush=True)

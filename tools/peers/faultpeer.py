@@ -57,6 +57,10 @@ import threading
 import time
 import tty
 
+# The process that started us, taken at once: a parent that ends while we
+# start up is noticed all the same.
+STARTED_BY = os.getppid()
+
 FAULTS = ["normal", "silent", "late", "badcrc", "short", "exception", "wrongunit", "split", "close", "stray", "flood"]
 HTTP_FAULTS = ["reply", "chunks", "empty", "noblank", "huge", "stall"]
 HTTP_HEAD_MAX = 8192
@@ -481,11 +485,10 @@ def serve(args):
         ready = "READY rtu %s control %d" % (path, cport)
     print(ready, flush=True)
     print("faultpeer: %s fault %s" % (ready, args.fault), file=sys.stderr, flush=True)
-    parent = os.getppid()
     try:
         while not peer.stop.is_set():
             peer.stop.wait(0.2)
-            if os.getppid() != parent:      # the test that started us is gone
+            if os.getppid() != STARTED_BY:      # the test that started us is gone
                 print("faultpeer: parent process gone", file=sys.stderr, flush=True)
                 break
     except KeyboardInterrupt:
