@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/DeviceConfig.h"
 #include "app/Shell.h"
@@ -44,6 +45,32 @@ bool IsBreak(int f, int n) {
             if (Log[k] == reg) return true;
     }
     return false;
+}
+
+// "%02u" of v % 100 at `at` (always two digits).
+char* TwoDigits(char* at, unsigned v) {
+    v %= 100u;
+    *at++ = static_cast<char>('0' + v / 10);
+    *at++ = static_cast<char>('0' + v % 10);
+    return at;
+}
+
+// timeinfo = "%02u.%02u.%02u\t%02u:%02u:%02u" of day, month, year - 2000,
+// hour, minute and second (each as unsigned, modulo 100), digit by digit: a
+// read writes up to 16000 of them.
+void PutTimeInfo(const std::tm& t) {
+    char* e = TwoDigits(timeinfo, static_cast<unsigned>(t.tm_mday));
+    *e++ = '.';
+    e = TwoDigits(e, static_cast<unsigned>(t.tm_mon + 1));
+    *e++ = '.';
+    e = TwoDigits(e, static_cast<unsigned>(t.tm_year - 100));
+    *e++ = '\t';
+    e = TwoDigits(e, static_cast<unsigned>(t.tm_hour));
+    *e++ = ':';
+    e = TwoDigits(e, static_cast<unsigned>(t.tm_min));
+    *e++ = ':';
+    e = TwoDigits(e, static_cast<unsigned>(t.tm_sec));
+    *e = '\0';
 }
 
 // The request of the block after this one (regs registers) goes out before
@@ -158,10 +185,7 @@ void CmReadLoggerData(int, int, void*, int) {
         for (int f = BlockRegs() / 2 - 1; f >= 0; f -= n) {
             std::tm t{};
             rt::localtime(act_seconds, t);
-            std::snprintf(timeinfo, sizeof timeinfo, "%02u.%02u.%02u\t%02u:%02u:%02u",
-                          static_cast<unsigned>(t.tm_mday) % 100u, static_cast<unsigned>(t.tm_mon + 1) % 100u,
-                          static_cast<unsigned>(t.tm_year - 100) % 100u, static_cast<unsigned>(t.tm_hour) % 100u,
-                          static_cast<unsigned>(t.tm_min) % 100u, static_cast<unsigned>(t.tm_sec) % 100u);
+            PutTimeInfo(t);
             act_seconds -= timeoffset;
             const bool gap = IsBreak(f, n);
             list.clear();

@@ -16,6 +16,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/logger/bench_logger [values]
 //
 // values (default 16000) sizes the logger for a shorter run.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,13 @@ constexpr double StatusLedWait = 0.1;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// CPU seconds of this process (the program's side; the simulator runs apart).
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The requests of a read: the status read, then the blocks from the top down.
 double plainFullRead(const Peer& sim, int values, int n) {
     const int fd = plainConnect(sim.host(), sim.port());
@@ -93,13 +101,15 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     const int n = Dev.NumChannels;
     // Alternate the two, so a drift of the simulator counts for both.
     constexpr int Rounds = 3;
-    double link = 0, plain = 0;
+    double link = 0, plain = 0, cpu = 0;
     int rows = 0, requests = 0;
     for (int r = 0; r < Rounds; ++r) {
         sim.clearLog();
         const auto t0 = Clock::now();
+        const double c0 = cpuSeconds();
         CmReadLoggerData(menuHandle, LogMenuRead, nullptr, 0);
         ProcessSystemEvents();
+        cpu += cpuSeconds() - c0;
         link += since(t0);
         GetNumListItems(logdisp, LogRecordList, &rows);
         for (const auto& q : sim.requests()) requests += q.fc == 3 ? 1 : 0;
@@ -108,6 +118,7 @@ int fullRead(Peer& sim, const char* what, uint16_t logger, std::vector<uint16_t>
     std::printf("%s (%d channels, %d records listed, %d requests a read on each side):\n", what, n, rows,
                 requests / Rounds);
     std::printf("  read into the list:   %.3f s\n", link / Rounds);
+    std::printf("  of it the program's CPU: %.3f s\n", cpu / Rounds);
     std::printf("  plain socket client:  %.3f s\n", plain / Rounds);
     std::printf("  ratio read / plain:   %.3f\n", link / plain);
     std::printf("  ratio with the 0.1 s status wait on both sides: %.3f\n",

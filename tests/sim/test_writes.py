@@ -77,6 +77,29 @@ class WriteTest(ProcTestMixin, unittest.TestCase):
         self.write(400, [0x0100])                       # output 1 off
         self.assertEqual(self.read(400, 1)[0] & 0x0003, 0x0002)
 
+    def test_reset_gives_the_meter_back_as_it_started(self):
+        # A meter that stands still, so that its start can be read back.
+        self.sim = self.start(simulator("--tcp", 0, "--unit", 1, "--network", 4, "--freeze"))
+        self.client = ModbusTcpClient("127.0.0.1", port=self.sim.port, timeout=3)
+        self.assertTrue(self.client.connect())
+        self.addCleanup(self.client.close)
+        start = self.read(300, 16)
+        self.write(400, [0x0C00 | 0x0100 | 0x2000])     # tariff 2, output 1 on
+        self.write(300, [9, 0] * 8)
+        self.sim.control("set 1 320 3")
+        self.sim.control("live 1")
+        self.sim.control("fault 1 100 2 exception")
+        self.sim.control("silent 1 on")
+        self.assertEqual(self.sim.control("reset 1"), "reset")
+        self.assertEqual(self.read(400, 1)[0] & 0x0007, 0)
+        self.assertEqual(self.read(300, 16), start)
+        self.assertEqual(self.read(320, 1), [0])
+        self.assertEqual(len(self.read(100, 2)), 2)      # no fault, no silence
+        status = self.sim.control_json("status 1")
+        self.assertEqual((status["tariff"], status["outputs"], status["frozen"]), (0, [0, 0], True))
+        with self.assertRaises(RuntimeError):
+            self.sim.control("reset 2")
+
     def test_minmax_reset_by_bit(self):
         self.sim.control("freeze 1")
         u1n = floats(self.read(100, 4))[1]

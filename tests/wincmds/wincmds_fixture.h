@@ -48,8 +48,12 @@ protected:
         using namespace kolv;
         ASSERT_TRUE(sim && sim->ready()) << (sim ? sim->error() : "no simulator");
         port.emplace("KOLVDESK_COM1", sim->ptyPath().c_str());
-        sim->command("silent 5 off");
-        sim->command("release 5");
+        // The meter of every test as the simulator started it: what an
+        // earlier test set or made it do (a tariff, outputs, extremes, pinned
+        // registers, silence) is gone.
+        bool fresh = false;
+        sim->command("reset 5", &fresh);
+        ASSERT_TRUE(fresh) << "the simulator cannot reset its meter";
         Device(/*devType*/ 1, /*logger*/ 0x0400);
 
         kolv::test::ShellTest::SetUp();

@@ -5,6 +5,7 @@ Framing, CRC and PDU coding are pymodbus's (an independent implementation);
 the routing to the simulated meters, the pacing and the log are ours.
 """
 import asyncio
+import copy
 import json
 import logging
 import os
@@ -436,6 +437,8 @@ class Simulator:
 
     # ------------------------------------------------------------ control
     async def serve_control(self, host, port):
+        # The meters as they start, for "reset".
+        self.start_meters = {m.address: copy.deepcopy(m) for m in self.meters}
         server = await asyncio.start_server(self._control_client, host, port)
         self.control_server = server
         return server.sockets[0].getsockname()[1]
@@ -594,6 +597,21 @@ class Simulator:
         if cmd == "model":
             self._meter(a[0]).set_model(a[1])
             return a[1]
+        if cmd == "reset":
+            # reset UNIT: the meter as the simulator started it (registers,
+            # pins, tariff, outputs, extremes, logger), without faults; its
+            # time goes on from now.
+            m = self._meter(a[0])
+            start = getattr(self, "start_meters", {}).get(m.address)
+            if start is None:
+                raise ValueError("unit %s has no start state" % a[0])
+            fresh = copy.deepcopy(start)
+            shift = fresh.clock() - fresh.last_tick
+            fresh.last_tick += shift
+            fresh.interval_start += shift
+            self.meters[self.meters.index(m)] = fresh
+            self.faults.pop(m.address, None)
+            return "reset"
         if cmd in ("freeze", "live"):
             for m in self._targets(a[0]):
                 m.tick()
