@@ -3,6 +3,8 @@
 //   Listener l;          a server on 127.0.0.1:l.port that accepts on demand
 //   StalledListener s;   a server whose accept queue is full: a connect to
 //                        s.port gets no answer until its time-out
+//   ClosedPort c;        a port where nobody listens: a connect to c.port
+//                        is refused
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,6 +50,26 @@ struct StalledListener : Listener {
         connect(filler, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     }
     ~StalledListener() { close(filler); }
+};
+
+// Bound and never listening: a connect is refused, and while it lives no
+// other socket (a peer or a listener of a test running in parallel) can
+// take the port, nor can a connect's own source port be it (a loopback
+// connect to a free port may connect to itself).
+struct ClosedPort {
+    int fd = -1;
+    int port = 0;
+    ClosedPort() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Listener::address(0);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { close(fd); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
 };
 
 }  // namespace kolv::test

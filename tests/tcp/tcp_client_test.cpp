@@ -21,6 +21,7 @@
 
 namespace {
 
+using kolv::test::ClosedPort;
 using kolv::test::Listener;
 using kolv::test::StalledListener;
 
@@ -102,13 +103,9 @@ TEST_F(TcpClient, RefusesWhatIsNoDottedIPv4AddressAndBadArguments) {
 }
 
 TEST_F(TcpClient, AConnectionRefusedFailsAndLeavesTheHandle) {
-    int port;
-    {
-        Listener gone;
-        port = gone.port;
-    }
+    ClosedPort closed;
     unsigned h = 77;
-    EXPECT_LT(ConnectToTCPServer(&h, port, "127.0.0.1", record, nullptr, 1000), 0);
+    EXPECT_LT(ConnectToTCPServer(&h, closed.port, "127.0.0.1", record, nullptr, 1000), 0);
     EXPECT_EQ(h, 77u);
 }
 
@@ -345,13 +342,9 @@ TEST_F(TcpClient, AConnectInTheLoopRunsEventsMeanwhileAndEndsOnItsTimeOutOrStop)
 }
 
 TEST_F(TcpClient, AConnectInTheLoopGivesAWorkingConnectionOrTheConnectError) {
-    int refused;
-    {
-        Listener gone;
-        refused = gone.port;
-    }
+    ClosedPort refused;
     unsigned h = 77;
-    EXPECT_EQ(rt::connectTCPInLoop(&h, refused, "127.0.0.1", record, nullptr, 1000), TCP_ERR_CONNECT);
+    EXPECT_EQ(rt::connectTCPInLoop(&h, refused.port, "127.0.0.1", record, nullptr, 1000), TCP_ERR_CONNECT);
     EXPECT_EQ(rt::connectTCPInLoop(&h, 502, "no host", record, nullptr, 1000), TCP_ERR_BAD_HOST);
     EXPECT_EQ(h, 77u);
 

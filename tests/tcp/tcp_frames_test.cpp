@@ -1,8 +1,5 @@
 // Modbus/TCP frames as they leave MakeTCPProtocol, the header removal, and
 // the connection errors that need no peer.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +16,7 @@
 #include "runtime/tcp/tcp.h"
 #include "runtime/ui/testdriver.h"
 #include "tests/runtime/test_util.h"
+#include "tests/support/listeners.h"
 #include "tests/support/messages.h"
 #include "tests/support/settings.h"
 
@@ -91,18 +89,6 @@ TEST(TcpFrames, DecodeTCPProtocolLeavesTheRtuLayoutWithoutCrc) {
 
 // ------------------------------------------------------- connection errors
 
-int refusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);  // nobody listens there
-    return ntohs(a.sin_port);
-}
-
 class TcpConnectErrors : public ::testing::Test {
 protected:
     // A user who confirms every error and declines every question.
@@ -110,7 +96,8 @@ protected:
     kolv::test::MessageLog messages{ui, kolv::test::AnswerByDefault};
     testutil::TempDir homeDir;
     testutil::ScopedEnv home{"KOLVDESK_HOME", homeDir.path().c_str()};
-    int port = refusedPort();
+    kolv::test::ClosedPort closed;  // nobody listens there
+    int port = closed.port;
 
     // Gateways 0 .. 3 at a port nobody listens on, the fourth chosen; five
     // modules without an address, the fifth chosen; unit 5.
