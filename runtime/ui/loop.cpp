@@ -456,7 +456,11 @@ bool waitIdle(double until) {
     Clock& clk = rt::clock();
     if (clk.isFake()) {
         if (!fds.empty()) {
-            pump().wait(std::min(dt, kFakeFdPoll), fds);
+            // Inside a wait for a reply the fds get the whole step in real
+            // time, so a real peer has at least as long to answer as the wait
+            // lasts on the fake clock (a loaded machine slows the peer, not
+            // the fake clock); elsewhere a brief look before time jumps on.
+            pump().wait(std::min(dt, gReplyWaits > 0 ? kBriefWait : kFakeFdPoll), fds);
             std::vector<pollfd> pfds;
             for (int fd : fds) pfds.push_back(pollfd{fd, POLLIN, 0});
             if (::poll(pfds.data(), pfds.size(), 0) > 0) return false;  // data came: no time passes

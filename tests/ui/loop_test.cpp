@@ -466,10 +466,13 @@ TEST_F(Loop, WaitForAReplyOnTheFakeClockSeesARealPeer) {
     EXPECT_TRUE(ProcessSystemEventsUntil(5.0, [&] { return replied; }));
     peer.join();
     EXPECT_LT(Timer() - f0, 5.0);
-    // Nobody answers: the deadline passes on the fake clock.
+    // Nobody answers: the deadline passes on the fake clock, and no sooner in
+    // real time, so a peer slowed by a loaded machine still gets its time.
     replied = false;
+    const auto r0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(ProcessSystemEventsUntil(0.5, [&] { return replied; }));
     EXPECT_GE(Timer() - f0, 0.5);
+    EXPECT_GE(std::chrono::steady_clock::now() - r0, std::chrono::milliseconds(500));
 }
 
 // A live window polling on its timer costs next to no CPU between ticks.
