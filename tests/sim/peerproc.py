@@ -35,7 +35,9 @@ FAULTPEER = os.path.join(SOURCE, "tools", "peers", "faultpeer.py")
 class Proc:
     """A child process that prints one READY line."""
 
-    def __init__(self, argv, timeout=10.0):
+    # The READY line may be slow to come while many tests start at once
+    # (each peer imports pymodbus first): a generous wait.
+    def __init__(self, argv, timeout=30.0):
         self._ctl = None
         self.errfile = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.errfile)
