@@ -15,22 +15,21 @@
 
 namespace kolv::test {
 
-struct Listener {
+// A TCP socket bound to a free port of 127.0.0.1, closed at the end.
+struct BoundPort {
     int fd = -1;
     int port = 0;
-    explicit Listener(int backlog = 8) {
+    BoundPort() {
         fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a = address(0);
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, backlog);
         socklen_t len = sizeof a;
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
     }
-    ~Listener() { close(fd); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    int accept() { return ::accept(fd, nullptr, nullptr); }
+    ~BoundPort() { close(fd); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
     static sockaddr_in address(int port) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -38,6 +37,11 @@ struct Listener {
         a.sin_port = htons(static_cast<std::uint16_t>(port));
         return a;
     }
+};
+
+struct Listener : BoundPort {
+    explicit Listener(int backlog = 8) { listen(fd, backlog); }
+    int accept() { return ::accept(fd, nullptr, nullptr); }
 };
 
 // Backlog 0 and one connection waiting in the queue, never accepted: the
@@ -56,20 +60,6 @@ struct StalledListener : Listener {
 // other socket (a peer or a listener of a test running in parallel) can
 // take the port, nor can a connect's own source port be it (a loopback
 // connect to a free port may connect to itself).
-struct ClosedPort {
-    int fd = -1;
-    int port = 0;
-    ClosedPort() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Listener::address(0);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~ClosedPort() { close(fd); }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-};
+struct ClosedPort : BoundPort {};
 
 }  // namespace kolv::test
