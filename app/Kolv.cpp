@@ -218,7 +218,9 @@ int KolvMain(int, char** argv) {
         }
     } else {
         DisplayPanel(AboutHandle);
+        ProcessDrawEvents();   // on the screen now: its 2 s count from here
     }
+    const double splashShown = Timer();
 
     // 3. to 6. The program's state with every setting at its default; then
     // the INI files read over the defaults (a file that cannot be read is
@@ -231,12 +233,19 @@ int KolvMain(int, char** argv) {
     // 7.
     SetSystemPopupsAttribute(ATTR_SYSTEM_POPUPS_602, 0);
 
-    // 8. The splash stays 2 s.
-    Delay(SplashSeconds);
+    // 8. The splash stays 2 s. The user interface of step 9 is built
+    // meanwhile behind it, hidden, and shown when the splash goes; a build
+    // that needs a message is left to step 9 (PrepareInterface).
+    const int prepared = PrepareInterface(Language);
+    ProcessDrawEvents();   // the hidden window's first drawing, off the screen
+    const double left = SplashSeconds - (Timer() - splashShown);
+    Delay(left > 0 ? left : 0);
     HidePanel(AboutHandle);
 
     // 9. The user interface in the saved language.
-    if (!ChangeLanguage(Language)) {
+    if (prepared > 0) {
+        ShowInterface();
+    } else if (prepared < 0 || !ChangeLanguage(Language)) {
         DiscardInterface();
         return ExitNoResources;
     }

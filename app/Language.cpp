@@ -84,38 +84,69 @@ void CheckLanguageMenu() {
     SetMenuBarAttribute(menuHandle, MenuLangFirst + Language, ATTR_CHECKED, 1);
 }
 
-int ChangeLanguage(int l) {
+namespace {
+
+// ChangeLanguage's steps. With `show` unset the background panel (and so
+// everything in it) stays hidden for ShowInterface, and nothing that would
+// need a message is tried: a language file that is missing or does not load
+// and a menu bar that does not load leave nothing built and return 0, for
+// ChangeLanguage to build it again and say what failed. -1 after a message
+// (the main panel does not load); 1 when built.
+int BuildInterface(int l, bool show) {
     // 1. Any value but 0..3 (an edited INI file) means English.
     if (l < 0 || l > 3) l = English;
+    if (!show && !LanguageFilePresent(LanguageFiles[l])) return 0;
     Language = l;
     SetLanguageFile(LanguageFiles[l]);
     // 2. The background panel, top level.
-    if (!LoadBackgroundPanel()) {
+    if (show ? !LoadBackgroundPanel()
+             : LoadLocalizedPanel(0, UirFile, PnlBackground, LanguageFile, &BkgndPanel) < 0) {
+        BkgndPanel = 0;
+        if (!show) return 0;
         ReportUnloadable();
-        return 0;
+        return -1;
     }
     // 3. Its menu bar.
     menuHandle = LoadLocalizedMenuBar(BkgndPanel, UirFile, MainMenuBar, LanguageFile);
     if (menuHandle < 0) {
         menuHandle = 0;
+        if (!show) {
+            DiscardPanel(BkgndPanel);
+            BkgndPanel = 0;
+            return 0;
+        }
         ReportUnloadable();
-        return 0;
+        return -1;
     }
     // 4. Maximised and shown; 5. windows are placed below its top.
     SetPanelAttribute(BkgndPanel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
-    DisplayPanel(BkgndPanel);
+    if (show) DisplayPanel(BkgndPanel);
     GetPanelAttribute(BkgndPanel, ATTR_TOP, &inittop);
     // 6.
     InstallPanelCallback(BkgndPanel, PanelEvents, nullptr);
     CheckLanguageMenu();
     // 7. The main panel with the main toolbar (ShowPanel reports a failure).
-    if (!ShowPanel(PnlMain)) return 0;
+    if (!ShowPanel(PnlMain)) return -1;
     InstallPanelCallback(MainPanel, PanelEvents, nullptr);
     // 8.
     ActivateObjects();
     ShowAll();
-    NewINIFile();
+    if (show) NewINIFile();
     return 1;
+}
+
+}  // namespace
+
+int ChangeLanguage(int l) { return BuildInterface(l, true) > 0 ? 1 : 0; }
+
+int PrepareInterface(int l) { return BuildInterface(l, false); }
+
+void ShowInterface() {
+    // As ChangeLanguage leaves it: the background panel shown, the main
+    // panel in it the active one.
+    DisplayPanel(BkgndPanel);
+    SetActivePanel(MainPanel);
+    NewINIFile();
 }
 
 void CmLangDeu(int, int, void*, int) { SwitchLanguage(0); }

@@ -15,6 +15,16 @@ inline constexpr const char* LanguageFiles[4] = {
 // cannot be loaded.
 int ChangeLanguage(int l);
 
+// Start-up builds the interface while its splash shows: PrepareInterface
+// builds what ChangeLanguage (l) builds with the background panel hidden;
+// ShowInterface shows it then, as ChangeLanguage would have left it. Only a
+// build that needs no message is made ahead: 0 when the language file is
+// missing or does not load or the menu bar does not load (nothing is left
+// built; ChangeLanguage then builds it and says why), -1 after a message
+// (the main panel cannot be loaded), 1 when built.
+int PrepareInterface(int l);
+void ShowInterface();
+
 // Clears the check marks of main menu items 41..44 and checks 41 + Language.
 void CheckLanguageMenu();
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QBackingStore>
 #include <QVariant>
 #include <QKeyEvent>
 #include <QLabel>
@@ -259,6 +260,7 @@ private:
     void buildMenu(PanelWidget* w);
     void showNow(PanelWidget* w);
     void paintShown();
+    void prepareHidden(QWidget* win);
     // Makes a window the active one (the window system tells when it is).
     void activate(QWidget* win) {
         activated_ = win;
@@ -469,6 +471,25 @@ void QtView::showNow(PanelWidget* w) {
     shown_.emplace_back(win);
 }
 
+// A window the program builds before it shows it (the start-up builds its
+// main window behind the splash) is drawn once off the screen, into its own
+// buffer, at the flush after a panel appeared in it: what a first paint costs
+// beyond the painting itself (native window, polish, layout, fonts and their
+// glyphs, the style's cached pictures, the buffer's fresh memory) is then
+// spent while the window is hidden, and showing it costs its paint alone.
+// Nothing reaches the screen: the buffer is not flushed, and the window is
+// painted whole again when it shows.
+void QtView::prepareHidden(QWidget* win) {
+    if (!win->isWindow() || win->size().isEmpty()) return;
+    (void)win->winId();
+    QBackingStore* store = win->backingStore();
+    if (!store) return;
+    store->resize(win->size());
+    store->beginPaint(QRect(QPoint(0, 0), win->size()));
+    win->render(store->paintDevice());
+    store->endPaint();
+}
+
 // Paints the windows that appeared since the last flush, processing only
 // paint and window events while one waits for its expose (never user
 // input: no callback can run).
@@ -482,7 +503,10 @@ void QtView::paintShown() {
     for (const auto& win : shown) {
         if (!win) continue;
         win->setUpdatesEnabled(true);
-        if (!win->isVisible()) continue;
+        if (!win->isVisible()) {
+            prepareHidden(win);
+            continue;
+        }
         // Painted once it is exposed and, when it was made active, once it is:
         // a window painted inactive is painted again as it becomes active.
         if (QWindow* wh = win->windowHandle()) {

@@ -571,6 +571,11 @@ int ProcessSystemEvents() {
     return 0;
 }
 
+int ProcessDrawEvents() {
+    rt::ui::flushView();
+    return 0;
+}
+
 bool ProcessSystemEventsUntil(double seconds, const std::function<bool()>& done) {
     struct ReplyWait {
         ReplyWait() { ++rt::gReplyWaits; }

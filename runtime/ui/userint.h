@@ -451,6 +451,9 @@ int QuitUserInterface(int code);
 // Runs what is pending (input, deferred calls, timer ticks, fd callbacks);
 // when nothing is pending, waits a few ms at most for the next event.
 int ProcessSystemEvents();
+// Puts on the screen what changed so far (windows shown, values set) and
+// returns: no input is taken and no callback runs.
+int ProcessDrawEvents();
 // Runs the loop (callbacks included) until done() answers true or `seconds`
 // have passed, sleeping while nothing happens: it wakes only for a readable
 // fd, a due timer, user input or the deadline. Returns done()'s last answer.

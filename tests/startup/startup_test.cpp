@@ -23,15 +23,32 @@ namespace {
 
 using namespace kolv;
 
-// Records when the about panel was shown and hidden.
+// Records when the about panel was shown and hidden, what of the main window
+// existed and was shown then, and whether the background panel was ever
+// shown while the splash was.
 class SplashWatch : public rt::ui::View {
 public:
+    explicit SplashWatch(const rt::test::Driver* ui = nullptr) : ui_(ui) {}
     void changed(rt::ui::Change what, int panel, int) override {
+        if (panel != 0 && panel == kolv::BkgndPanel && what == rt::ui::Change::PanelShown &&
+            kolv::AboutHandle && rt::ui::panel(kolv::AboutHandle)->visible)
+            mainShownDuringSplash = true;
         if (panel == 0 || panel != kolv::AboutHandle) return;
         if (what == rt::ui::Change::PanelShown) shownAt.push_back(rt::clock().monotonic());
-        if (what == rt::ui::Change::PanelHidden) hiddenAt.push_back(rt::clock().monotonic());
+        if (what == rt::ui::Change::PanelHidden) {
+            hiddenAt.push_back(rt::clock().monotonic());
+            const rt::ui::Panel* bk = rt::ui::panel(kolv::BkgndPanel);
+            builtBehind = bk && !bk->visible && kolv::MainPanel && rt::ui::panel(kolv::MainPanel) &&
+                          kolv::gToolbar && kolv::menuHandle;
+            if (ui_) messagesBefore = ui_->messages().size();
+        }
     }
     std::vector<double> shownAt, hiddenAt;
+    bool builtBehind = false, mainShownDuringSplash = false;
+    std::size_t messagesBefore = 0;
+
+private:
+    const rt::test::Driver* ui_;
 };
 
 using StartupTest = ProgramTest;
@@ -47,6 +64,8 @@ TEST_F(StartupTest, SplashForTwoSecondsThenTheMainWindowInTheStoredLanguage) {
         EXPECT_DOUBLE_EQ(watch.hiddenAt[0] - watch.shownAt[0], 2.0) << "the splash stays 2 s (fake clock)";
         EXPECT_DOUBLE_EQ(clk->monotonic() - start, 2.0);
         EXPECT_FALSE(ui.visible(AboutHandle));
+        EXPECT_TRUE(watch.builtBehind) << "the main window is built while the splash shows, hidden";
+        EXPECT_FALSE(watch.mainShownDuringSplash);
 
         EXPECT_TRUE(ui.visible(BkgndPanel));
         EXPECT_EQ(rt::ui::panel(BkgndPanel)->zoom, VAL_MAXIMIZE);
@@ -203,7 +222,12 @@ TEST_F(StartupTest, AMissingLanguageFileFallsBackToEnglish) {
     const std::string dir = copyResources();
     std::filesystem::remove(dir + "/lang/kolvned.lwl");
     storeIni("Kolv.ini", "[Options]\r\nLanguage = 2\r\n");
+    SplashWatch watch(&ui);
+    rt::ui::setView(&watch);
     then([&] {
+        rt::ui::setView(nullptr);
+        EXPECT_EQ(watch.messagesBefore, 0u) << "the message came over the splash";
+        EXPECT_FALSE(watch.mainShownDuringSplash);
         EXPECT_TRUE(ui.visible(MainPanel));
         EXPECT_EQ(Language, 1);
         EXPECT_EQ(checkedLanguages(ui, menuHandle), std::vector<int>{42});

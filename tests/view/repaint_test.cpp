@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -175,6 +176,67 @@ TEST_F(Repaint, AWindowShownBeforeADelayIsOnTheScreenDuringIt) {
     rt::setClock(&clock);
     Delay(0.01);
     EXPECT_EQ(during, qRgb(255, 0, 0));
+}
+
+// A window built before it is shown (the start-up builds its main window
+// behind the splash): a flush draws it off the screen and leaves it unmapped;
+// shown, it appears with what was built in it, painted once.
+TEST_F(Repaint, AWindowBuiltHiddenStaysOffTheScreenUntilShownThenShowsWhatWasBuilt) {
+    int h = NewPanel(0, "Behind", 80, 80, 300, 400);
+    SetPanelAttribute(h, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
+    int child = NewPanel(h, "Inside", 40, 10, 200, 300);
+    int msg = NewCtrl(child, CTRL_TEXT_MSG, "", 20, 20);
+    SetCtrlAttribute(child, msg, ATTR_WIDTH, 120);
+    SetCtrlAttribute(child, msg, ATTR_HEIGHT, 40);
+    SetCtrlAttribute(child, msg, ATTR_TEXT_BGCOLOR, VAL_RED);
+    SetCtrlVal(child, msg, "230.1 V");
+    DisplayPanel(child);
+    ProcessDrawEvents();
+    QWidget* win = windowTitled("Behind");
+    ASSERT_NE(win, nullptr);
+    EXPECT_FALSE(win->isVisible());
+    ASSERT_NE(win->windowHandle(), nullptr) << "not made ready while hidden";
+    EXPECT_FALSE(win->windowHandle()->isVisible()) << "mapped before it was shown";
+    EXPECT_FALSE(win->windowHandle()->isExposed());
+    QWidget* w = rt::qt::controlWidget(child, msg);
+    ASSERT_NE(w, nullptr);
+    PaintCounter counter(w);
+    ProcessSystemEvents();
+    EXPECT_EQ(counter.paints, 0) << "painted again while hidden";
+    DisplayPanel(h);
+    ProcessSystemEvents();
+    ASSERT_TRUE(win->isVisible());
+    EXPECT_TRUE(win->isMaximized());
+    EXPECT_EQ(shownColour(w), qRgb(255, 0, 0));
+    EXPECT_EQ(static_cast<QLabel*>(w)->text(), "230.1 V");
+    EXPECT_EQ(counter.paints, 1);
+}
+
+// ProcessDrawEvents puts what changed on the screen and takes no input: a
+// click waiting in the queue runs no callback.
+int gClicked = 0;
+int CountClick(int, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) ++gClicked;
+    return 0;
+}
+
+TEST_F(Repaint, ProcessDrawEventsPaintsAndRunsNoCallback) {
+    QWidget* w = rt::qt::controlWidget(panel, msg);
+    ASSERT_NE(w, nullptr);
+    int btn = NewCtrl(panel, CTRL_COMMAND_BUTTON, "Go", 120, 160);
+    InstallCtrlCallback(panel, btn, CountClick, nullptr);
+    gClicked = 0;
+    rt::ui::Input in;
+    in.type = rt::ui::Input::Commit;
+    in.panel = panel;
+    in.ctrl = btn;
+    rt::ui::postInput(in);
+    SetCtrlAttribute(panel, msg, ATTR_TEXT_BGCOLOR, VAL_RED);
+    ProcessDrawEvents();
+    EXPECT_EQ(shownColour(w), qRgb(255, 0, 0));
+    EXPECT_EQ(gClicked, 0) << "a callback ran";
+    ProcessSystemEvents();
+    EXPECT_EQ(gClicked, 1) << "the click was lost";
 }
 
 // DiscardPanel frees the panel's widgets at once (no Qt loop has to run),
