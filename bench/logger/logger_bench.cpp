@@ -3,8 +3,10 @@
 // 1. A full read of the logger (16000 values: one channel, and 14 channels
 //    = 15988 values) from the simulator (acting as a gateway) on loopback
 //    into the record list of the logger window, shown by the Qt view on the
-//    offscreen platform, beside a plain socket client sending the same block
-//    requests on one connection. The ratio should be at most 1.2. The read
+//    offscreen platform, beside a plain socket client sending the same
+//    requests (the status read, then the blocks) on one connection; the
+//    program's own CPU time in the read is shown too. The ratio should be at
+//    most 1.2. The read
 //    must also wait 0.1 s with the status LED on after its status read (the
 //    status display's rule); a second ratio counts that wait on the plain
 //    client's side as well.

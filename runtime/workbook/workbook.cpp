@@ -1,5 +1,6 @@
 #include "runtime/workbook/workbook.h"
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -13,6 +14,48 @@ namespace {
 // The limits of a worksheet in the .xlsx format.
 constexpr int MaxRows = 1048576;
 constexpr int MaxCols = 16384;
+
+// The library is loaded when the first workbook is made, not with the
+// program: it brings a cryptography library whose thousands of symbols the
+// dynamic loader would otherwise bind at every start.
+struct Xlsx {
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+    std::string error;   // why it could not be loaded
+};
+
+template <typename F>
+bool bind(void* lib, const char* name, F& f) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+}
+
+const Xlsx& xlsx() {
+    static const Xlsx x = [] {
+        Xlsx r;
+        void* lib = dlopen(KOLV_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            r.error = std::string("cannot load " KOLV_XLSXWRITER_SONAME ": ") + (e ? e : "?");
+            return r;
+        }
+        if (!(bind(lib, "workbook_new_opt", r.workbook_new_opt) &&
+              bind(lib, "workbook_add_worksheet", r.workbook_add_worksheet) &&
+              bind(lib, "workbook_close", r.workbook_close) &&
+              bind(lib, "worksheet_write_string", r.worksheet_write_string) &&
+              bind(lib, "worksheet_write_number", r.worksheet_write_number) &&
+              bind(lib, "lxw_strerror", r.lxw_strerror))) {
+            r = Xlsx{};
+            r.error = KOLV_XLSXWRITER_SONAME " lacks a function the workbooks need";
+        }
+        return r;   // kept loaded to the end of the process
+    }();
+    return x;
+}
 }  // namespace
 
 struct Workbook::Lib {
@@ -28,9 +71,14 @@ Workbook::Workbook(std::string path) : lib_(std::make_unique<Lib>()), path_(std:
         return;
     }
     temp_ = lib_->pending.temp;
+    if (!xlsx().workbook_new_opt) {
+        fail(path_ + ": " + xlsx().error);
+        finishReplace(lib_->pending, false);
+        return;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    lib_->book = workbook_new_opt(temp_.c_str(), &options);
+    lib_->book = xlsx().workbook_new_opt(temp_.c_str(), &options);
     if (!lib_->book) {
         fail(path_ + ": cannot create the workbook");
         finishReplace(lib_->pending, false);
@@ -41,7 +89,7 @@ Workbook::~Workbook() {
     if (closed_) return;
     // Never closed: the library frees what it holds (it writes the
     // temporary file as it does so) and the temporary file goes.
-    if (lib_->book) workbook_close(lib_->book);
+    if (lib_->book) xlsx().workbook_close(lib_->book);
     if (lib_->pending.fd >= 0) finishReplace(lib_->pending, false);
 }
 
@@ -54,7 +102,7 @@ bool Workbook::fail(const std::string& what) {
 bool Workbook::addSheet(std::string_view name) {
     if (failed_ || closed_) return false;
     const std::string n(name);
-    lib_->sheet = workbook_add_worksheet(lib_->book, n.empty() ? nullptr : n.c_str());
+    lib_->sheet = xlsx().workbook_add_worksheet(lib_->book, n.empty() ? nullptr : n.c_str());
     if (!lib_->sheet) return fail(path_ + ": cannot add the sheet \"" + n + "\"");
     ++sheets_;
     row_ = 0;
@@ -76,9 +124,9 @@ bool Workbook::cellOk(int row, int col) {
 bool Workbook::writeText(int row, int col, std::string_view cp1252) {
     if (!cellOk(row, col)) return false;
     const std::string utf8 = cp1252ToUtf8(cp1252);
-    const lxw_error e = worksheet_write_string(lib_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                               utf8.c_str(), nullptr);
-    if (e != LXW_NO_ERROR) return fail(path_ + ": " + lxw_strerror(e));
+    const lxw_error e = xlsx().worksheet_write_string(lib_->sheet, static_cast<lxw_row_t>(row),
+                                                      static_cast<lxw_col_t>(col), utf8.c_str(), nullptr);
+    if (e != LXW_NO_ERROR) return fail(path_ + ": " + xlsx().lxw_strerror(e));
     return true;
 }
 
@@ -86,9 +134,9 @@ bool Workbook::writeNumber(int row, int col, double value) {
     if (!cellOk(row, col)) return false;
     // The format has no NaN or infinity; such a cell stays empty.
     if (!std::isfinite(value)) return true;
-    const lxw_error e =
-        worksheet_write_number(lib_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value, nullptr);
-    if (e != LXW_NO_ERROR) return fail(path_ + ": " + lxw_strerror(e));
+    const lxw_error e = xlsx().worksheet_write_number(lib_->sheet, static_cast<lxw_row_t>(row),
+                                                      static_cast<lxw_col_t>(col), value, nullptr);
+    if (e != LXW_NO_ERROR) return fail(path_ + ": " + xlsx().lxw_strerror(e));
     return true;
 }
 
@@ -97,10 +145,10 @@ bool Workbook::close() {
     closed_ = true;
     bool ok = !failed_ && lib_->book;
     if (lib_->book) {
-        if (ok && sheets_ == 0 && !workbook_add_worksheet(lib_->book, nullptr)) ok = fail(path_ + ": no sheet");
-        const lxw_error e = workbook_close(lib_->book);
+        if (ok && sheets_ == 0 && !xlsx().workbook_add_worksheet(lib_->book, nullptr)) ok = fail(path_ + ": no sheet");
+        const lxw_error e = xlsx().workbook_close(lib_->book);
         lib_->book = nullptr;
-        if (ok && e != LXW_NO_ERROR) ok = fail(path_ + ": " + lxw_strerror(e));
+        if (ok && e != LXW_NO_ERROR) ok = fail(path_ + ": " + xlsx().lxw_strerror(e));
     }
     std::string why;
     if (lib_->pending.fd >= 0 && !finishReplace(lib_->pending, ok, &why) && ok) ok = fail(why);
