@@ -308,8 +308,10 @@ TEST_F(GatewayPage, WebPageOpensOnlyForAValidAddress) {
     ui.chooseCtxMenu(handle, GwTree, CtrlMenuItems[0]);
     ui.clickTreeItem(handle, GwTree, 2 * a);
     ui.chooseCtxMenu(handle, GwTree, CtrlMenuItems[0]);
+    // The opener runs on its own: its file appears as its shell opens it,
+    // the line follows; then a moment for any second opener.
     std::string args;
-    for (int i = 0; i < 100 && args.empty(); ++i) {
+    for (int i = 0; i < 600 && (args.empty() || args.back() != '\n'); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         args = testutil::readAll(out.file("args"));
     }

@@ -321,11 +321,15 @@ TEST_F(ModulePage, WebPageOpensTheShownModulesAddressOnly) {
     ui.chooseCtxMenu(handle, OsTree, CtrlMenuItems[0]);
     ASSERT_EQ(kolv::test::messageLog().size(), 1u);
     EXPECT_EQ((std::pair{kolv::test::messageLog()[0].heading, kolv::test::messageLog()[0].text}), (std::pair{11, 17}));
-    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+    // The opener runs on its own: its file appears as its shell opens it,
+    // the line follows; then a moment for any second opener.
+    std::string all;
+    for (int i = 0; i < 1500 && (all.empty() || all.back() != '\n'); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        all = testutil::readAll(record.string());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(record);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
+    all = testutil::readAll(record.string());
     EXPECT_EQ(all, "http://10.77.0.3/\n");
     std::filesystem::remove_all(dir);
 }
