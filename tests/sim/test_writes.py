@@ -297,8 +297,13 @@ class LoggerTest(ProcTestMixin, unittest.TestCase):
         client = ModbusTcpClient("127.0.0.1", port=self.sim.port, timeout=3)
         self.assertTrue(client.connect())
         self.addCleanup(client.close)
-        time.sleep(1.3)
+        # Records come with the simulator's own clock: a loaded machine may
+        # slow it, so the test waits for them (four records, eight values).
+        deadline = time.monotonic() + 30
         status = client.read_holding_registers(949, 2, slave=1).registers
+        while status[1] < 8 and time.monotonic() < deadline:
+            time.sleep(0.1)
+            status = client.read_holding_registers(949, 2, slave=1).registers
         self.assertGreaterEqual(status[1], 8)
         self.assertEqual(status[1] % 2, 0)
 
