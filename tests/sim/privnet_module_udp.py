@@ -69,8 +69,7 @@ class ModuleUdpTest(ProcTestMixin, unittest.TestCase):
         self.assertEqual([m["IP"] for m in mods], ["10.77.0.3", "10.77.0.5"])
         self.assertEqual(mods[0]["Name"], "My Box")
         self.assertEqual(bytes.fromhex(self.sim.control_json("module log")[-1]["data"]), rec)
-        time.sleep(0.3)
-        reply = on_device_side_read("10.77.0.5")
+        reply = on_device_side_read("10.77.0.5", wait=20)
         self.assertEqual(reply[7], 0x03)
 
     def test_malformed_and_foreign_records_change_nothing(self):
@@ -110,9 +109,18 @@ class ModuleUdpTest(ProcTestMixin, unittest.TestCase):
         self.assertGreater(time.monotonic() - t0, 0.7)
 
 
-def on_device_side_read(host):
-    """Modbus/TCP read of register 508 at host:502 (unit 0xFF, as the program reads a module)."""
-    return tcp_exchange(502, mbap(0xFF, bytes([3, 508 >> 8, 508 & 0xFF, 0, 1])), host=host)
+def on_device_side_read(host, wait=0):
+    """Modbus/TCP read of register 508 at host:502 (unit 0xFF, as the program reads a module);
+    with wait, up to that many seconds for a module that is just moving there to listen."""
+    deadline = time.monotonic() + wait
+    while True:
+        try:
+            reply = tcp_exchange(502, mbap(0xFF, bytes([3, 508 >> 8, 508 & 0xFF, 0, 1])), host=host)
+        except OSError:
+            reply = b""
+        if len(reply) > 7 or time.monotonic() >= deadline:
+            return reply
+        time.sleep(0.05)
 
 
 if __name__ == "__main__":
