@@ -347,9 +347,11 @@ TEST_F(LateMeter, LateEchoIsNotCreditedToTheNextAddress) {
 
 TEST_F(LateMeter, StaleEchoInTheQueueIsFlushedBeforeTheNextProbe) {
     EXPECT_EQ(Diagnose(CommPort, 5), 0);
-    // Let the late echo arrive and wait in the input queue, then silence the
-    // meter: the stale echo matches the next probe of 5 byte for byte.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Let the late echo arrive and wait in the input queue (the meter has
+    // written it), then silence the meter: the stale echo matches the next
+    // probe of 5 byte for byte.
+    for (int i = 0; i < 1000 && sim->command("unsent") != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     bool ok = false;
     sim->command("silent 5 on", &ok);
     ASSERT_TRUE(ok);

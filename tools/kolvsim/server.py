@@ -356,6 +356,7 @@ class Simulator:
         self.rtu_last_rx = 0.0
         self.rtu_frame_start, self.rtu_frame_bytes = 0.0, 0   # the frame coming in
         self.rtu_queue = asyncio.Queue()
+        self.rtu_unsent = 0         # replies queued or delayed, not yet written to the pty
         loop = asyncio.get_running_loop()
         loop.add_reader(master, self._pty_readable)
         self.rtu_task = asyncio.create_task(self._rtu_writer())
@@ -390,6 +391,7 @@ class Simulator:
                 heard = max(now, self.rtu_frame_start + self.rtu_frame_bytes * 11.0 / self.baud)
             self.rtu_frame_bytes = 0
             if packet is not None:
+                self.rtu_unsent += 1
                 self.rtu_queue.put_nowait((packet, delay, heard))
 
     async def _rtu_writer(self):
@@ -405,6 +407,7 @@ class Simulator:
                 await asyncio.sleep(self.reply_delay + delay)
             if not (self.pace and self.baud):
                 self._pty_write(packet)
+                self.rtu_unsent -= 1
                 continue
             # Each chunk is handed over when its last character has crossed
             # the line, so the reply is complete only after its wire time.
@@ -417,6 +420,7 @@ class Simulator:
                 if delay > 0:
                     await asyncio.sleep(delay)
                 self._pty_write(packet[i:i + chunk])
+            self.rtu_unsent -= 1
 
     def _pty_write(self, data):
         while data:
@@ -542,6 +546,8 @@ class Simulator:
             return json.dumps({"opened": self.tcp_opened, "closed": self.tcp_closed})
         if cmd == "rxlog":
             return json.dumps(self.rxlog)
+        if cmd == "unsent":
+            return str(getattr(self, "rtu_unsent", 0))
         if cmd == "httplog":
             if a and a[0] == "clear":
                 self.httplog.clear()
