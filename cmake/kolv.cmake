@@ -61,3 +61,23 @@ function(kolv_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" ${_lock})
 endfunction()
+
+# kolv_xvfb_test(NAME name TARGET program [ARGS arg...] [ENV K=V...] [TIMEOUT s] [WRAP command...])
+# Runs a test program with Qt's xcb platform against an X server of its own
+# (tools/xvfb.sh, a 1280x1024 screen), labelled view; WRAP goes in front
+# (tools/privnet.sh --). Nothing is added when Xvfb is not installed.
+function(kolv_xvfb_test)
+  cmake_parse_arguments(X "" "NAME;TARGET;TIMEOUT" "ARGS;ENV;WRAP" ${ARGN})
+  find_program(XVFB_SERVER Xvfb)
+  if(NOT XVFB_SERVER)
+    return()
+  endif()
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 120)
+  endif()
+  add_test(NAME ${X_NAME}
+    COMMAND ${X_WRAP} ${CMAKE_SOURCE_DIR}/tools/xvfb.sh -s "-screen 0 1280x1024x24"
+            env QT_QPA_PLATFORM=xcb KOLVDESK_XVFB_TEST=1 ${X_ENV}
+            $<TARGET_FILE:${X_TARGET}> ${X_ARGS})
+  set_tests_properties(${X_NAME} PROPERTIES LABELS view TIMEOUT ${X_TIMEOUT})
+endfunction()
